@@ -42,17 +42,11 @@ std::optional<QImage> flattened(const QImage& image) {
   return out;
 }
 
-std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat format, double quality, double scale) {
-  const std::string name(info(format).title);
-  const double dpi = 72 * std::max(scale, 1.0);
-  if (image.isNull()) return ImagingError::encodeFailed(name);
+namespace {
 
-  if (format == ImageFormat::png) {
-    auto bytes = PngEncoder::encode(image, dpi);
-    if (!bytes) return ImagingError::encodeFailed(name);
-    return *bytes;
-  }
-
+// JPEG and HEIC, made whole.
+std::variant<QByteArray, ImagingError> encodedWhole(const QImage& image, ImageFormat format, double quality,
+                                                    double dpi, const std::string& name) {
   QImage opaque = flattened(image).value_or(image);
   if (format == ImageFormat::heic) {
     auto bytes = HeicCodec::encode(opaque, qualityPercent(quality), dpi);
@@ -71,6 +65,29 @@ std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat f
   writer.setOptimizedWrite(true);  // optimised Huffman tables: smaller at the same quality
   if (!writer.write(opaque) || bytes.isEmpty()) return ImagingError::encodeFailed(name);
   return bytes;
+}
+
+}  // namespace
+
+std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat format, double quality, double scale) {
+  return encode(image, format, quality, scale, {});
+}
+
+std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat format, double quality, double scale,
+                                              const Sink& sink) {
+  const std::string name(info(format).title);
+  const double dpi = 72 * std::max(scale, 1.0);
+  if (image.isNull()) return ImagingError::encodeFailed(name);
+
+  if (format == ImageFormat::png) {
+    auto bytes = PngEncoder::encode(image, dpi, sink);
+    if (!bytes) return ImagingError::encodeFailed(name);
+    return *bytes;
+  }
+  auto whole = encodedWhole(image, format, quality, dpi, name);
+  if (auto* bytes = std::get_if<QByteArray>(&whole); bytes != nullptr && sink)
+    sink(bytes->constData(), std::size_t(bytes->size()));
+  return whole;
 }
 
 std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path, unsigned mode,

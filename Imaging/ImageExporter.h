@@ -3,6 +3,7 @@
 // replacing one, and loads image files.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -26,6 +27,12 @@ std::string message(const WriteError& error);
 // only; `scale` sets the resolution, 72 dpi × max(scale, 1). JPEG and HEIC are
 // flattened onto white.
 std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat format, double quality, double scale);
+// The same, handing the bytes to `sink` as they are made, as
+// PngEncoder::encode does: a PNG's while the rest is compressed, the other
+// formats' whole at the end.
+using Sink = std::function<bool(const char* data, std::size_t size)>;
+std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat format, double quality, double scale,
+                                              const Sink& sink);
 
 // Creates the folder if needed and writes a file that must not exist yet
 // (Core/Base/NewFile), so a failed write never leaves a partial file under the

@@ -1,5 +1,6 @@
 #include "Imaging/PngEncoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -286,7 +287,28 @@ void putChunk(QByteArray& out, const char type[4], const char* data, qsizetype s
   putUint32(out, libdeflate_crc32(0, out.constData() + start, static_cast<std::size_t>(size + 4)));
 }
 
-std::optional<QByteArray> encoded(const QImage& source, double dpi) {
+// The IDAT chunks of one part of the stream, at most 1 MiB each; the
+// stream's header goes before the first part, its check after the last.
+void putPart(QByteArray& out, const ParallelDeflate::Stream::Part& part, bool first, bool last, std::uint32_t adler) {
+  const char* data = reinterpret_cast<const char*>(part.data.get());
+  qsizetype left = static_cast<qsizetype>(part.size);
+  do {
+    const qsizetype prefix = first && data == reinterpret_cast<const char*>(part.data.get()) ? 2 : 0;
+    const qsizetype n = std::min(left, idatChunkBytes - prefix);
+    const qsizetype suffix = last && n == left ? 4 : 0;
+    putUint32(out, static_cast<std::uint32_t>(prefix + n + suffix));
+    const qsizetype start = out.size();
+    out.append("IDAT", 4);
+    if (prefix > 0) out.append(reinterpret_cast<const char*>(ParallelDeflate::Stream::header), 2);
+    out.append(data, n);
+    if (suffix > 0) putUint32(out, adler);
+    putUint32(out, libdeflate_crc32(0, out.constData() + start, static_cast<std::size_t>(out.size() - start)));
+    data += n;
+    left -= n;
+  } while (left > 0);
+}
+
+std::optional<QByteArray> encoded(const QImage& source, double dpi, const Sink& sink) {
   if (source.isNull() || source.width() < 1 || source.height() < 1) return std::nullopt;
   QImage image = hasDirectLayout(source.format())
                      ? source
@@ -302,29 +324,15 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi) {
   const std::size_t stride = rowBytes + 1;
   const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{1} << 20) / stride);
   const std::size_t pieces = (height + rowsPerPiece - 1) / rowsPerPiece;
-  const Unpack unpack = unpacker(image.format(), alpha);
-  const int width = image.width();
-  auto compressed = ParallelDeflate::zlibStream(pieces, [&](std::size_t piece, ParallelDeflate::PieceBytes& bytes) {
-    std::size_t first = piece * rowsPerPiece, end = std::min(height, first + rowsPerPiece);
-    // Two unpacked rows in turn; the one above the first row of the image is zero.
-    std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[2 * rowBytes + sampleSpan]);
-    std::uint8_t *prev = rows.get(), *cur = prev + rowBytes, *scratch = cur + rowBytes;
-    std::uint8_t* out = bytes.resize((end - first) * stride);
-    if (first > 0) unpack(image.constScanLine(static_cast<int>(first - 1)), width, prev);
-    else std::memset(prev, 0, rowBytes);
-    for (std::size_t y = first; y < end; ++y, out += stride) {
-      unpack(image.constScanLine(static_cast<int>(y)), width, cur);
-      filterRow(cur, prev, rowBytes, bpp, scratch, out);
-      std::swap(prev, cur);
-    }
-    return true;
-  }, compression);
-  if (!compressed) return std::nullopt;
 
-  // Written once, straight from the compressed pieces: the file's bytes
-  // are the one copy of the picture's stream.
+  // Written once, straight from the compressed pieces as they come: the
+  // file's bytes are the one copy of the picture's stream. Room for the
+  // most it can take, of which only what is written is ever touched; past
+  // an 8K screen's it grows as it goes.
+  constexpr std::size_t mostReserved = std::size_t(128) << 20;
   QByteArray out;
-  out.reserve(static_cast<qsizetype>(compressed->size() + 12 * compressed->parts.size()) + 4096);
+  out.reserve(static_cast<qsizetype>(
+      std::min(mostReserved, height * stride + height * stride / 8192 + pieces * 1024 + 8192)));
   out.append("\x89PNG\r\n\x1a\n", 8);
 
   QByteArray header;
@@ -357,37 +365,50 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi) {
   physical.append(static_cast<char>(1));  // unit: metre
   putChunk(out, "pHYs", physical.constData(), physical.size());
 
-  // An IDAT chunk a piece, at most 1 MiB each; the stream's header goes
-  // before the first, its check after the last.
-  const auto& parts = compressed->parts;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const bool first = i == 0, last = i + 1 == parts.size();
-    const char* data = reinterpret_cast<const char*>(parts[i].data.get());
-    qsizetype left = static_cast<qsizetype>(parts[i].size);
-    do {
-      const qsizetype prefix = first && data == reinterpret_cast<const char*>(parts[i].data.get()) ? 2 : 0;
-      const qsizetype n = std::min(left, idatChunkBytes - prefix);
-      const qsizetype suffix = last && n == left ? 4 : 0;
-      putUint32(out, static_cast<std::uint32_t>(prefix + n + suffix));
-      const qsizetype start = out.size();
-      out.append("IDAT", 4);
-      if (prefix > 0) out.append(reinterpret_cast<const char*>(ParallelDeflate::Stream::header), 2);
-      out.append(data, n);
-      if (suffix > 0) putUint32(out, compressed->adler);
-      putUint32(out, libdeflate_crc32(0, out.constData() + start, static_cast<std::size_t>(out.size() - start)));
-      data += n;
-      left -= n;
-    } while (left > 0);
-  }
+  // What is made goes to the sink as it is made, until the sink refuses.
+  qsizetype handed = 0;
+  bool sinking = bool(sink);
+  auto handOn = [&] {
+    if (sinking && out.size() > handed) sinking = sink(out.constData() + handed, std::size_t(out.size() - handed));
+    handed = out.size();
+  };
+  handOn();
+
+  const Unpack unpack = unpacker(image.format(), alpha);
+  const int width = image.width();
+  auto compressed = ParallelDeflate::zlibStream(
+      pieces,
+      [&](std::size_t piece, ParallelDeflate::PieceBytes& bytes) {
+        std::size_t first = piece * rowsPerPiece, end = std::min(height, first + rowsPerPiece);
+        // Two unpacked rows in turn; the one above the first row of the image is zero.
+        std::uint8_t *prev = bytes.scratch(2 * rowBytes + sampleSpan), *cur = prev + rowBytes, *scratch = cur + rowBytes;
+        std::uint8_t* out = bytes.resize((end - first) * stride);
+        if (first > 0) unpack(image.constScanLine(static_cast<int>(first - 1)), width, prev);
+        else std::memset(prev, 0, rowBytes);
+        for (std::size_t y = first; y < end; ++y, out += stride) {
+          unpack(image.constScanLine(static_cast<int>(y)), width, cur);
+          filterRow(cur, prev, rowBytes, bpp, scratch, out);
+          std::swap(prev, cur);
+        }
+        return true;
+      },
+      compression,
+      [&](std::size_t piece, const ParallelDeflate::Stream::Part& part, std::uint32_t adler) {
+        putPart(out, part, piece == 0, piece + 1 == pieces, adler);
+        handOn();
+      });
+  if (!compressed) return std::nullopt;
   putChunk(out, "IEND", nullptr, 0);
+  handOn();
+  out.squeeze();
   return out;
 }
 
 }  // namespace
 
-std::optional<QByteArray> encode(const QImage& source, double dpi) {
+std::optional<QByteArray> encode(const QImage& source, double dpi, const Sink& sink) {
   try {
-    return encoded(source, dpi);
+    return encoded(source, dpi, sink);
   } catch (const std::bad_alloc&) {
     // A huge image: that one export fails.
     return std::nullopt;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -10,6 +12,12 @@ namespace pictrove::PngEncoder {
 // the resolution in dots per inch and the image's colour space (sRGB when it
 // has none). Rows are filtered and compressed in parallel. Nothing for an
 // empty image or when memory runs out.
-std::optional<QByteArray> encode(const QImage& image, double dpi);
+//
+// With a sink, the file's bytes go to it in order as they are made (from
+// the compressing threads, one call at a time), so that writing them goes
+// on beside the compression; once it answers false it gets no more, and the
+// encoding goes on.
+using Sink = std::function<bool(const char* data, std::size_t size)>;
+std::optional<QByteArray> encode(const QImage& image, double dpi, const Sink& sink = {});
 
 }  // namespace pictrove::PngEncoder

@@ -14,7 +14,8 @@ namespace pictrove {
 
 void AIController::refreshAvailability(std::function<void()> done) {
   load();
-  sibraAI_->refresh();
+  // One not made yet reads its keys when it is.
+  if (sibraAI_) sibraAI_->refresh();
   const std::string target =
       state_.preferences().ai.translationTarget(OnDeviceProviders::preferredLanguages());
   const std::uint64_t refresh = ++refreshes_;
@@ -58,7 +59,7 @@ bool AIController::canRun(AIFeature feature) const {
 std::optional<std::string> AIController::problem(AIFeature feature) const {
   load();
   if (feature == AIFeature::smartNames) {
-    const sibra::AIRoute route = sibraAI_->route();
+    const sibra::AIRoute route = engines().route();
     if (route.kind == sibra::AIRoute::Kind::off) return tr("Pick an AI engine in Settings, AI.").toStdString();
     if (route.kind == sibra::AIRoute::Kind::unavailable && route.reason) return route.reason->message();
   }

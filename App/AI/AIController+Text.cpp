@@ -106,13 +106,14 @@ void AIController::smartName(const QImage& image, std::function<void(NamedCaptur
              if (page == nullptr) return done({});
              NamedCapture answer{std::nullopt, *page};
              if (!canRun(AIFeature::smartNames)) return done(answer);
-             const sibra::AIRoute route = sibraAI_->route();
+             sibra::SibraAI& engines = this->engines();
+             const sibra::AIRoute route = engines.route();
              // Right after a start the local model's readiness is a guess: the
              // request waits for its first answer, within the same limit.
              const bool mayAsk = route.kind == sibra::AIRoute::Kind::ready ||
-                                 route.kind == sibra::AIRoute::Kind::needsConsent || sibraAI_->routeSettling();
+                                 route.kind == sibra::AIRoute::Kind::needsConsent || engines.routeSettling();
              if (!mayAsk) return done(answer);
-             const sibra::AIEngine& engine = sibraAI_->engine();
+             const sibra::AIEngine& engine = engines.engine();
              const bool hide = state_.preferences().ai.autoRedact || engine.needsConsent();
              auto prompt = SmartName::prompt(page->text(), hide);
              if (!prompt) return done(answer);
@@ -129,7 +130,7 @@ void AIController::smartName(const QImage& image, std::function<void(NamedCaptur
                    answer.smartName = std::move(name);
                    done(answer);
                  });
-             std::shared_ptr<sibra::AIStream> stream = sibraAI_->respond(
+             std::shared_ptr<sibra::AIStream> stream = engines.respond(
                  request, [finish, hide](sibra::AIOutcome<std::string> outcome) {
                    std::optional<std::string> name;
                    if (auto* reply = std::get_if<std::string>(&outcome)) name = SmartName::sanitize(*reply, hide);

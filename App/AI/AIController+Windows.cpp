@@ -18,7 +18,7 @@ void AIController::askAI(const std::filesystem::path& file) {
     hooks_.beep();
     return;
   }
-  if (!state_.preferences().ai.askAI || !sibraAI_->isOn()) return hooks_.showSettings();
+  if (!state_.preferences().ai.askAI || !engines().isOn()) return hooks_.showSettings();
   const double scale = BackingScale::of(*image);
   auto session = std::make_unique<AskAISession>(*this, std::move(*image), scale, sendToAgent_.context(file),
                                                 std::nullopt, FilePath::lastComponent(file.string()));
@@ -30,7 +30,7 @@ void AIController::explainError(const std::string& text) {
   std::optional<std::string> prompt = ExplainError::prompt(text);
   if (!prompt)
     return toast_.show(tr("No error text found in that area."), QStringLiteral("text.badge.xmark"), 3.5);
-  ExplainErrorWindows::show(*this, std::make_unique<ExplainErrorSession>(text, std::move(*prompt), *sibraAI_));
+  ExplainErrorWindows::show(*this, std::make_unique<ExplainErrorSession>(text, std::move(*prompt), engines()));
 }
 
 }  // namespace pictrove

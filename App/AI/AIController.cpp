@@ -74,9 +74,6 @@ void AIController::loadNow() {
   loaded_ = true;
   if (hooks_.loading) hooks_.loading();
   reader_ = makeReader_();
-  AIBackends backends = makeBackends_();
-  sibraAI_ = std::make_unique<sibra::SibraAI>(appName, sends, defaults_, std::move(backends.keys),
-                                              std::move(backends.environment));
   // The file may be long (about a second at 10,000 entries): it is read on
   // the index's lane, and what changes or searches the index meanwhile
   // waits for it.
@@ -95,16 +92,28 @@ void AIController::loadNow() {
           if (self) self->indexLoaded(std::move(*index));
         });
       });
-  migrateEngine();
-  sibraAI_->askConsent = [this](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
-    consentAlert(engine, std::move(reply));
-  };
   auto location = PrivateFolder::location(paths_.environment);
   shares_ = std::make_unique<ShareCopies>(location ? *location / "Pictrove Shared" : std::filesystem::path(),
                                           [](const QImage& image, double scale) {
                                             return SensitiveRegionFinder::redacted(image, scale, true);
                                           });
   QTimer::singleShot(0, this, [this] { refreshAvailability(); });
+}
+
+sibra::SibraAI& AIController::engines() const {
+  load();
+  if (sibraAI_) return *sibraAI_;
+  auto* self = const_cast<AIController*>(this);
+  // Made late, so that quitting checks them as it checks the rest.
+  if (hooks_.loading) hooks_.loading();
+  AIBackends backends = self->makeBackends_();
+  self->sibraAI_ = std::make_unique<sibra::SibraAI>(appName, sends, defaults_, std::move(backends.keys),
+                                                    std::move(backends.environment));
+  self->migrateEngine();
+  sibraAI_->askConsent = [self](const sibra::AIEngine& engine, std::function<void(bool)> reply) {
+    self->consentAlert(engine, std::move(reply));
+  };
+  return *sibraAI_;
 }
 
 AIController::~AIController() {
@@ -147,7 +156,7 @@ void AIController::showConsentAlert(const sibra::AIEngine& engine, std::function
   alert->setIcon(QMessageBox::Question);
   alert->setTextFormat(Qt::PlainText);
   alert->setText(tr("Send to %1?").arg(QString::fromStdString(engine.recipient().value_or(engine.title()))));
-  alert->setInformativeText(QString::fromStdString(sibraAI_->consentMessage(engine)));
+  alert->setInformativeText(QString::fromStdString(engines().consentMessage(engine)));
   QPushButton* allow = alert->addButton(tr("Allow"), QMessageBox::AcceptRole);
   QPushButton* refuse = alert->addButton(tr("Don't Allow"), QMessageBox::RejectRole);
   alert->setDefaultButton(allow);

@@ -88,10 +88,7 @@ class AIController final : public QObject {
   static constexpr const char* sends = "the text read from screenshots, and for Ask AI the screenshot and your question";
 
   // The one engine library object, for every AI window and control.
-  sibra::SibraAI& sibraAI() {
-    load();
-    return *sibraAI_;
-  }
+  sibra::SibraAI& sibraAI() { return engines(); }
 
   // Asks whether `engine` may receive the data: "Allow" or "Don't Allow".
   // Replaceable by tests; the default is an application-modal alert.
@@ -223,9 +220,12 @@ class AIController final : public QObject {
   void availabilityChanged();
 
  private:
-  // Makes the engines and the reader and starts reading the index file, once.
+  // Makes the reader and starts reading the index file, once.
   void load() const;
   void loadNow();
+  // The engine library, made on its first use: it reads the key store, which
+  // a capture only read for the index has no need of.
+  sibra::SibraAI& engines() const;
   void migrateEngine();
   void openTranslation(const RecognizedPage* page, const std::string& title);
   // Copy Text's text on the clipboard, and the notice that says what it was.

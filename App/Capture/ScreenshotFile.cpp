@@ -35,15 +35,64 @@ std::string sentence(const ImageExporter::WriteError& error) {
   return std::get<ImagingError>(error).message();
 }
 
+// The capture's file, encoded while the first place it goes is written, so
+// that the writing goes on beside the compression; a place tried after that
+// one gets the bytes made for it.
+class Encoding {
+ public:
+  explicit Encoding(const ScreenshotFile::Order& order) : order_(order) {}
+
+  NewFile::Fill fill() {
+    return [this](int fd) -> std::error_code {
+      if (tried_) {
+        if (failure_) return std::make_error_code(std::errc::io_error);
+        return NewFile::writeAll(fd, bytes_.constData(), std::size_t(bytes_.size()));
+      }
+      tried_ = true;
+      std::error_code written;
+      auto encoded = ImageExporter::encode(order_.image, order_.format, order_.quality, order_.scale,
+                                           [&](const char* data, std::size_t size) {
+                                             written = NewFile::writeAll(fd, data, size);
+                                             if (!written) NewFile::startFlushing(fd);
+                                             return !written;
+                                           });
+      if (auto* error = std::get_if<ImagingError>(&encoded)) {
+        failure_ = error->message();
+        return std::make_error_code(std::errc::io_error);
+      }
+      bytes_ = std::move(std::get<QByteArray>(encoded));
+      return written;
+    };
+  }
+  // The bytes, made now if no place asked for them yet; empty once it failed.
+  const QByteArray& bytes() {
+    if (!tried_) {
+      tried_ = true;
+      auto encoded = ImageExporter::encode(order_.image, order_.format, order_.quality, order_.scale);
+      if (auto* error = std::get_if<ImagingError>(&encoded)) failure_ = error->message();
+      else bytes_ = std::move(std::get<QByteArray>(encoded));
+    }
+    return bytes_;
+  }
+  // Why it couldn't be encoded: no place can have it then.
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  const ScreenshotFile::Order& order_;
+  bool tried_ = false;
+  QByteArray bytes_;
+  std::optional<std::string> failure_;
+};
+
 // Writes the capture into the first holding folder that takes it.
-std::optional<std::filesystem::path> hold(const AppPaths& paths, const QByteArray& bytes, const std::string& base,
+std::optional<std::filesystem::path> hold(const AppPaths& paths, Encoding& encoding, const std::string& base,
                                           const std::string& extension, std::error_code& error) {
-  const std::string_view data(bytes.constData(), std::size_t(bytes.size()));
   for (const std::filesystem::path& folder : paths.holdingFolders()) {
     if ((error = paths.makeHoldingFolder(folder))) continue;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::filesystem::path target = OutputNaming::uniqueURL(folder, base, extension, exists);
-      error = NewFile::write(target, data, 0600);
+      error = NewFile::create(target, encoding.fill(), 0600);
+      if (encoding.failure()) return std::nullopt;
       if (!error) return target;
       if (error != std::errc::file_exists) break;
     }
@@ -54,10 +103,9 @@ std::optional<std::filesystem::path> hold(const AppPaths& paths, const QByteArra
 
 // Writes the capture into a folder of its own in the saving folder, under
 // the name it is to have, where it waits for its move.
-std::optional<std::filesystem::path> spool(const AppPaths& paths, const QByteArray& bytes, const std::string& base,
+std::optional<std::filesystem::path> spool(const AppPaths& paths, Encoding& encoding, const std::string& base,
                                            const std::string& extension) {
   if (paths.makeSavingFolder()) return std::nullopt;
-  const std::string_view data(bytes.constData(), std::size_t(bytes.size()));
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path spot = paths.savingFolder() / Uuid::random().string();
     if (::mkdir(spot.c_str(), 0700) != 0) {
@@ -66,7 +114,7 @@ std::optional<std::filesystem::path> spool(const AppPaths& paths, const QByteArr
     }
     std::filesystem::path target = spot / (extension.empty() ? base : base + "." + extension);
     // The mode it will have in the save folder; the folders keep it ours.
-    if (!NewFile::write(target, data, 0666, NewFile::FolderFlush::byCaller)) return target;
+    if (!NewFile::create(target, encoding.fill(), 0666, NewFile::FolderFlush::byCaller)) return target;
     std::error_code error;
     std::filesystem::remove(spot, error);
     return std::nullopt;
@@ -106,42 +154,47 @@ std::optional<std::filesystem::path> holdByMoving(const AppPaths& paths, const s
 
 ScreenshotFile ScreenshotFile::write(const Order& order) {
   ScreenshotFile made;
-  auto encoded = ImageExporter::encode(order.image, order.format, order.quality, order.scale);
-  if (auto* error = std::get_if<ImagingError>(&encoded)) {
-    made.failure = error->message();
+  Encoding encoding(order);
+  auto failed = [&] {
+    made.failure = encoding.failure();
+    made.problem.reset();
     return made;
-  }
-  const QByteArray& bytes = std::get<QByteArray>(encoded);
+  };
 
   // A save folder is the person's, maybe on a disk that stops answering:
   // the file is made on ours and moved there after.
   if (order.folder && !order.privateFolder)
-    if (auto spooled = spool(order.paths, bytes, order.base, order.extension))
+    if (auto spooled = spool(order.paths, encoding, order.base, order.extension))
       made.toPlace = Placing{*spooled, *order.folder};
+  if (encoding.failure()) return failed();
   if (order.folder && !made.toPlace) {
     std::filesystem::path target = OutputNaming::uniqueURL(*order.folder, order.base, order.extension, exists);
     std::error_code folderError;
     if (order.privateFolder) folderError = PrivateDirectory::ensure(*order.folder);
+    else std::filesystem::create_directories(*order.folder, folderError);
     if (folderError) made.problem = sentence(folderError);
-    else if (auto error = ImageExporter::writeNew(bytes, target, order.privateFolder ? 0600 : 0666,
-                                                  NewFile::FolderFlush::byCaller))
-      made.problem = sentence(*error);
+    else if (auto error = NewFile::create(target, encoding.fill(), order.privateFolder ? 0600 : 0666,
+                                          NewFile::FolderFlush::byCaller))
+      made.problem = sentence(ImagingError::writeFailed(error.message()));
     else {
       made.url = target;
       made.folderToFlush = *order.folder;
     }
   }
+  if (encoding.failure()) return failed();
   if (!made.url && !made.toPlace) {
     // A capture that could not go where the plan says waits in a holding
     // folder, so that a full disk or a bad folder never loses it.
     std::error_code error;
-    made.url = hold(order.paths, bytes, order.base, order.extension, error);
+    made.url = hold(order.paths, encoding, order.base, order.extension, error);
+    if (encoding.failure()) return failed();
     if (!made.url) {
       made.failure = made.problem.value_or(sentence(error));
       made.problem.reset();
       return made;
     }
   }
+  const QByteArray& bytes = encoding.bytes();
 
   if (order.thumbnailPixels > 0) made.thumbnail = ImageCompositing::thumbnail(order.image, order.thumbnailPixels);
   if (order.forClipboard) {

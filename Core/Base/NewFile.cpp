@@ -29,19 +29,6 @@ bool isOneOf(int code, std::initializer_list<int> codes) {
   return false;
 }
 
-std::error_code writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return lastError();
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 std::error_code fillAndFlush(int fd, const Fill& fill) {
   if (auto error = fill(fd)) return error;
   if (::fsync(fd) != 0) return lastError();
@@ -118,6 +105,24 @@ std::error_code createInPlace(const std::filesystem::path& path, const Fill& fil
 }
 
 }  // namespace
+
+std::error_code writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+void startFlushing(int fd) {
+  // Only a hint: a file system that can't leaves it all to the flush.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
 
 std::error_code create(const std::filesystem::path& path, const Fill& fill, unsigned mode, FolderFlush flush) {
   // Refuse early so that nothing is written for a name that is taken.

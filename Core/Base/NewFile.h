@@ -35,6 +35,13 @@ std::error_code write(const std::filesystem::path& path, std::string_view bytes,
 // Fills with the bytes of the open file `source`, read from its start.
 Fill copyOf(int source);
 
+// Writes all of the bytes to `fd`, for a fill that has them in parts.
+std::error_code writeAll(int fd, const char* data, std::size_t size);
+// Has the system start writing what `fd` holds so far to the disk, without
+// waiting for it: the flush before the file is named then waits only for
+// the rest. For a fill that makes its bytes as it goes.
+void startFlushing(int fd);
+
 // Renames without replacing anything; through a hard link where the file
 // system has no such rename. Fails with cross_device_link between two file
 // systems, and with operation_not_supported where the folder allows neither.

@@ -1,12 +1,17 @@
 #include "Platform/X11/X11ShmGrabber.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
+#include <vector>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <xcb/shm.h>
+
+#include "Core/Base/IdleShelf.h"
 
 namespace pictrove {
 
@@ -56,6 +61,17 @@ struct X11ShmGrabber::Shared {
   ShmSegment kept;
   bool lent = false;  // an image lives in the kept segment
   bool keepsPages = false;
+  bool pagesMapped = false;  // ours of the kept segment
+  // Our pages of the kept segment stay while grabs follow one another:
+  // mapping a 4K screen's again costs more than the server's copy. They go
+  // once no grab came for a while, unless the grabber keeps them.
+  void letGoOfPages() {
+    std::lock_guard lock(mutex);
+    if (!alive || lent || kept.memory == nullptr) return;
+    ::madvise(kept.memory, kept.bytes, MADV_DONTNEED);
+    pagesMapped = false;
+  }
+  IdleShelf<bool> pagesToDrop{std::chrono::seconds(2), [this](std::vector<bool>&) { letGoOfPages(); }};
 };
 
 namespace {
@@ -73,21 +89,21 @@ void giveBack(void* info) {
     std::lock_guard lock(lease->shared->mutex);
     if (lease->shared->alive) {
       lease->shared->lent = false;
-      // Our pages go; the segment and its contents stay with the server.
-      if (!lease->shared->keepsPages) ::madvise(lease->memory, lease->bytes, MADV_DONTNEED);
+      // Our pages go in a while; the segment and its contents stay with the server.
+      if (!lease->shared->keepsPages) lease->shared->pagesToDrop.give(true);
       return;
     }
   }
   ::shmdt(lease->memory);
 }
 
-std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format) {
+std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format, bool mapped) {
   auto* memory = static_cast<uchar*>(lease->memory);
   const std::size_t stride = format.bytesPerLine(w);
   // Maps the image's pages in one call (kernels before 5.14 refuse, which
   // only costs the speed): taken one fault at a time while encoding, the
   // first reads of a 4K screen cost more than the rest of the encoding.
-  ::madvise(memory, stride * static_cast<std::size_t>(h), MADV_POPULATE_READ);
+  if (!mapped) ::madvise(memory, stride * static_cast<std::size_t>(h), MADV_POPULATE_READ);
   if (format.native()) {
     format.makeOpaque(memory, w, h);
     return QImage(memory, w, h, static_cast<qsizetype>(stride), format.nativeFormat(), giveBack, lease.release());
@@ -118,6 +134,8 @@ X11ShmGrabber::~X11ShmGrabber() {
   if (!shared_->lent) ::shmdt(shared_->kept.memory);
 }
 
+void X11ShmGrabber::letGoOfPages() { shared_->letGoOfPages(); }
+
 std::size_t X11ShmGrabber::keptBytes() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->kept.bytes;
@@ -137,18 +155,23 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
         ::shmdt(shared_->kept.memory);
         shared_->kept = {};
       }
+      shared_->pagesMapped = false;
       if (auto segment = create(connection_, bytes)) shared_->kept = *segment;
       else return std::nullopt;
     }
     shared_->lent = true;
+    // Our pages, if still there, stay for this grab.
+    shared_->pagesToDrop.takeAll();
+    const bool mapped = std::exchange(shared_->pagesMapped, true);
     ShmSegment kept = shared_->kept;
     lock.unlock();
     if (!fill(connection_, kept, drawable, x, y, w, h)) {
       lock.lock();
       shared_->lent = false;
+      shared_->pagesMapped = mapped;
       return std::nullopt;
     }
-    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format);
+    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format, mapped);
   }
   lock.unlock();
 
@@ -163,7 +186,7 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
     ::shmdt(segment->memory);
     return std::nullopt;
   }
-  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format);
+  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format, false);
 }
 
 bool X11ShmGrabber::prepare(xcb_drawable_t drawable, int width, int height, const X11PixelFormat& format) {

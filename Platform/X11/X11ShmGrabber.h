@@ -16,7 +16,9 @@ namespace pictrove {
 // only the copy. The image handed out lives in the segment itself; while one
 // is still alive, the next grab uses a segment of its own. When an image is
 // released, this process gives back its own pages of the segment (the server
-// keeps the contents), so that a large screen costs no resident memory at rest.
+// keeps the contents) once no grab came for two seconds, so that a large
+// screen costs no resident memory at rest and grabs in a row don't map them
+// again each time.
 class X11ShmGrabber {
  public:
   // `keepsPages` keeps this process's pages of the segment between grabs:
@@ -44,6 +46,9 @@ class X11ShmGrabber {
 
   // Bytes of the kept segment (0 without one); for tests.
   std::size_t keptBytes() const;
+  // Gives back this process's pages of the kept segment now, as two seconds
+  // without a grab do; for tests.
+  void letGoOfPages();
 
   struct Shared;
 

@@ -178,6 +178,36 @@ TEST(ImageExporter, LargePngIsOneValidStreamAndLossless) {
   }
 }
 
+// What the sink is handed, in order, is the file: a writer beside the
+// compression writes what the caller gets. One that refuses gets no more,
+// and the caller still gets the whole file.
+TEST(ImageExporter, TheSinkGetsTheFileInOrderUntilItRefuses) {
+  const QImage image = noise(1500, 1400);  // several pieces
+  for (auto format : {ImageFormat::png, ImageFormat::jpeg}) {
+    for (std::size_t refuseAfter : {std::size_t(0), std::size_t(1), std::size_t(3)}) {
+      SCOPED_TRACE(std::to_string(int(format)) + " refusing after " + std::to_string(refuseAfter));
+      QByteArray handed;
+      std::size_t calls = 0;
+      auto result = ImageExporter::encode(image, format, 0.8, 1, [&](const char* data, std::size_t size) {
+        ++calls;
+        handed.append(data, qsizetype(size));
+        return refuseAfter == 0 || calls < refuseAfter;
+      });
+      auto* bytes = std::get_if<QByteArray>(&result);
+      ASSERT_TRUE(bytes);
+      EXPECT_EQ(*bytes, encoded(image, format));
+      if (refuseAfter == 0) {
+        EXPECT_EQ(handed, *bytes);
+        if (format == ImageFormat::png) EXPECT_GT(calls, 2u);
+      } else {
+        // A JPEG is handed on whole, once.
+        EXPECT_EQ(calls, format == ImageFormat::png ? refuseAfter : 1u);
+        EXPECT_TRUE(bytes->startsWith(handed));
+      }
+    }
+  }
+}
+
 TEST(ImageExporter, LossyFormatsFlattenOntoWhite) {
   TemporaryFolder folder;
   for (auto format : {ImageFormat::jpeg, ImageFormat::heic}) {

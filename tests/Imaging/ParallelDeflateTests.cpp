@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <mutex>
+#include <set>
 
 #include <QByteArray>
 
@@ -91,6 +93,73 @@ TEST(ParallelDeflate, APieceThatCannotBeMadeFailsTheWhole) {
     return i != 2;
   }, {2, 6});
   EXPECT_FALSE(zlib);
+}
+
+// The parts come to `ready` once each, in order, whichever thread makes
+// them, with the check of the data so far; none from a piece that failed on.
+TEST(ParallelDeflate, PartsAreHandedOnInOrderUpToAFailure) {
+  for (std::size_t failing : {std::size_t(99), std::size_t(0), std::size_t(5)}) {
+    SCOPED_TRACE(failing);
+    std::vector<std::size_t> order;
+    std::vector<std::uint8_t> handed;
+    std::uint32_t lastAdler = 0;
+    auto stream = ParallelDeflate::zlibStream(12, [&](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
+      fill(bytes, pieceBytes(i, 150000));
+      return i != failing;
+    }, {2, 6}, [&](std::size_t piece, const ParallelDeflate::Stream::Part& part, std::uint32_t adler) {
+      order.push_back(piece);
+      handed.insert(handed.end(), part.data.get(), part.data.get() + part.size);
+      lastAdler = adler;
+    });
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < std::min<std::size_t>(12, failing); ++i) expected.push_back(i);
+    EXPECT_EQ(order, expected);
+    if (failing < 12) {
+      EXPECT_FALSE(stream);
+      continue;
+    }
+    ASSERT_TRUE(stream);
+    std::vector<std::uint8_t> joined;
+    for (const auto& part : stream->parts) joined.insert(joined.end(), part.data.get(), part.data.get() + part.size);
+    EXPECT_EQ(handed, joined);
+    EXPECT_EQ(lastAdler, stream->adler);
+  }
+}
+
+// Captures in a row compress alike: the second finds the first one's
+// buffers, where they were, instead of making its own.
+TEST(ParallelDeflate, ASecondStreamOfTheSameSizeReusesTheFirstOnesBuffers) {
+  ParallelDeflate::letGoOfKept();
+  struct Seen {
+    std::set<const std::uint8_t*> pieces, scratch, parts;
+  };
+  auto run = [](std::size_t pieces) {
+    Seen seen;
+    std::mutex mutex;
+    auto stream = ParallelDeflate::zlibStream(pieces, [&](std::size_t i, ParallelDeflate::PieceBytes& bytes) {
+      fill(bytes, pieceBytes(i, 300000));
+      std::lock_guard lock(mutex);
+      seen.pieces.insert(bytes.data());
+      seen.scratch.insert(bytes.scratch(1000));
+      return true;
+    }, {2, 0});
+    EXPECT_TRUE(stream);
+    if (stream)
+      for (const auto& part : stream->parts) seen.parts.insert(part.data.get());
+    return seen;
+  };
+  // One piece is made on the calling thread alone, by one worker.
+  Seen first = run(1), second = run(1);
+  EXPECT_EQ(second.pieces, first.pieces);
+  EXPECT_EQ(second.scratch, first.scratch);
+  EXPECT_EQ(second.parts, first.parts);
+  // However the threads share the pieces out, every part's buffer is one of the last stream's.
+  Seen many = run(6), again = run(6);
+  EXPECT_EQ(many.parts.size(), 6u);
+  EXPECT_EQ(again.parts, many.parts);
+  EXPECT_GT(ParallelDeflate::keptBuffers(), 6u);
+  ParallelDeflate::letGoOfKept();
+  EXPECT_EQ(ParallelDeflate::keptBuffers(), 0u);
 }
 
 }  // namespace

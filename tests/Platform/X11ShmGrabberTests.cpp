@@ -68,22 +68,41 @@ TEST(X11ShmGrabber, GrowsItsSegmentForALargerArea) {
   EXPECT_EQ(grabber.keptBytes(), 128u * 64 * 4);
 }
 
-TEST(X11ShmGrabber, GivesBackItsPagesOnceTheImageGoes) {
+// Grabs in a row find our pages of the segment still there; once they are
+// let go (after a quiet while), the next grab maps them again and reads
+// what the server wrote since.
+TEST(X11ShmGrabber, KeepsItsPagesBetweenGrabsAndGivesThemBackOnceLetGo) {
   Scene scene;
   ASSERT_TRUE(scene.windows.ok()) << "no X server";
   X11ShmGrabber grabber(scene.windows.get());
   ASSERT_TRUE(grabber.prepare(scene.windows.root(), 512, 512));
+  grabber.letGoOfPages();
   const long atRest = residentSharedKb();
-  {
-    auto image = grabber.grab(scene.windows.root(), 0, 0, 512, 512);
-    ASSERT_TRUE(image);
-    unsigned reds = 0;
-    for (int y = 0; y < image->height(); ++y)
-      for (int x = 0; x < image->width(); ++x) reds += image->pixel(x, y) == red;
-    EXPECT_EQ(reds, 64u * 64);
-    EXPECT_GE(residentSharedKb() - atRest, 512 * 512 * 4 / 1024 * 9 / 10);
+  const long pages = 512 * 512 * 4 / 1024 * 9 / 10;
+  auto reds = [](const QImage& image) {
+    unsigned count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == red;
+    return count;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    {
+      auto image = grabber.grab(scene.windows.root(), 0, 0, 512, 512);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(reds(*image), 64u * 64);
+      EXPECT_GE(residentSharedKb() - atRest, pages);
+    }
+    // The image is gone; the next grab would find the pages.
+    EXPECT_GE(residentSharedKb() - atRest, pages);
+    {
+      auto image = grabber.grab(scene.windows.root(), 0, 0, 512, 512);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(reds(*image), 64u * 64);
+    }
+    grabber.letGoOfPages();
+    EXPECT_LE(residentSharedKb() - atRest, 64);
   }
-  EXPECT_LE(residentSharedKb() - atRest, 64);
 }
 
 TEST(X11ShmGrabber, AnImageOutlivesItsGrabber) {
