@@ -198,7 +198,9 @@ TEST(ImageExporter, TheSinkGetsTheFileInOrderUntilItRefuses) {
       EXPECT_EQ(*bytes, encoded(image, format));
       if (refuseAfter == 0) {
         EXPECT_EQ(handed, *bytes);
-        if (format == ImageFormat::png) EXPECT_GT(calls, 2u);
+        if (format == ImageFormat::png) {
+          EXPECT_GT(calls, 2u);
+        }
       } else {
         // A JPEG is handed on whole, once.
         EXPECT_EQ(calls, format == ImageFormat::png ? refuseAfter : 1u);
