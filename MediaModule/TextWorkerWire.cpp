@@ -182,7 +182,7 @@ bool sendRequest(int socket, Job job, const QImage& image) {
   return true;
 }
 
-std::optional<Request> receiveRequest(int socket) {
+std::optional<Request> receiveRequest(int socket, const std::function<void(Job, QSize)>& heard) {
   auto frame = receiveFrame(socket);
   if (!frame) return std::nullopt;
   Reader header(*frame);
@@ -198,6 +198,7 @@ std::optional<Request> receiveRequest(int socket) {
   request.image = QImage(width, height, static_cast<QImage::Format>(format));
   // Out of memory, or a sender that laid the rows out otherwise.
   if (request.image.isNull() || request.image.sizeInBytes() != bytes) return std::nullopt;
+  if (heard) heard(request.job, request.image.size());
   if (!readAll(socket, reinterpret_cast<char*>(request.image.bits()), static_cast<std::size_t>(bytes)))
     return std::nullopt;
   return request;

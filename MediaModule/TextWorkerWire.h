@@ -7,6 +7,7 @@
 // still checked, and a short or odd frame counts as a failed worker.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ struct Request {
 // Writes the whole request; false when the socket fails.
 bool sendRequest(int socket, Job job, const QImage& image);
 // The next request; none at the end of the stream or for a malformed one.
-std::optional<Request> receiveRequest(int socket);
+// `heard` learns the job and the image's size before the pixels are read,
+// so that work that needs only those can start while they arrive.
+std::optional<Request> receiveRequest(int socket, const std::function<void(Job, QSize)>& heard = {});
 
 bool sendFrame(int socket, std::string_view payload);
 std::optional<std::string> receiveFrame(int socket);

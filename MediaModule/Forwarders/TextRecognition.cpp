@@ -12,6 +12,9 @@ std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bo
   return TextWorkers::recognize(image, correctsLanguage, smallType);
 }
 
+// The worker loads its engines itself, as soon as it hears of the request.
+void prepare(bool, QSize) {}
+
 void releaseIdleEngines() { TextWorkers::endIdle(); }
 
 // Here the engines go with their worker, after its quiet period.

@@ -8,6 +8,7 @@
 #include <QBuffer>
 
 #include "Core/AI/SensitiveTextDetector.h"
+#include "Imaging/Parallel.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
 #include "Imaging/TextRecognition.h"
@@ -46,6 +47,24 @@ TEST(TextReader, FindsTheWordsWithBoxesThatCoverThem) {
   auto nothing = TextReader::read(blank, false);
   ASSERT_TRUE(std::holds_alternative<RecognizedPage>(nothing));
   EXPECT_TRUE(std::get<RecognizedPage>(nothing).lines.empty());
+}
+
+// Engines prepared for a tall image are the ones the reading uses: all of
+// them kept afterwards, and no more.
+TEST(TextReader, ReadsWithTheEnginesPreparedForIt) {
+  auto fixture = renderedLines({"Prepared before the pixels arrive"});
+  TextRecognition::releaseIdleEngines();
+  TextRecognition::prepare(true, QSize(1920, 1080));
+  auto read = TextReader::read(fixture.image, true);
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(read));
+  EXPECT_EQ(std::get<RecognizedPage>(read).text(), "Prepared before the pixels arrive");
+  const std::size_t kept = TextRecognition::idleEngineCount();
+  EXPECT_EQ(kept, std::min<std::size_t>(Parallel::threadCount(), 6));
+  // Preparing again with as many kept loads none.
+  TextRecognition::prepare(true, QSize(1920, 1080));
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(TextReader::read(fixture.image, true)));
+  EXPECT_EQ(TextRecognition::idleEngineCount(), kept);
+  TextRecognition::releaseIdleEngines();
 }
 
 TEST(TextReader, EnginesAreFreedAfterAWhileUnused) {

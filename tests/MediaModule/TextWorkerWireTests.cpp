@@ -98,10 +98,12 @@ TEST(TextWorkerWire, ImagesArriveWhole) {
     SocketPair pair;
     // Sent from another thread, as the application sends to its worker.
     std::thread sender([&] { EXPECT_TRUE(sendRequest(pair.ends[0], Job::faces, image)); });
-    auto request = receiveRequest(pair.ends[1]);
+    std::optional<std::pair<Job, QSize>> heard;
+    auto request = receiveRequest(pair.ends[1], [&](Job job, QSize size) { heard = {job, size}; });
     sender.join();
     ASSERT_TRUE(request) << image.format();
     EXPECT_EQ(request->job, Job::faces);
+    EXPECT_EQ(heard, image.isNull() ? std::nullopt : std::optional(std::pair(Job::faces, image.size())));
     EXPECT_EQ(request->image.isNull(), image.isNull());
     EXPECT_EQ(request->image.convertToFormat(QImage::Format_ARGB32),
               image.convertToFormat(QImage::Format_ARGB32))
@@ -122,7 +124,10 @@ TEST(TextWorkerWire, ABrokenRequestEndsTheStream) {
     header.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
     ASSERT_TRUE(sendFrame(pair.ends[0], header));
     pair.closeSender();
-    EXPECT_FALSE(receiveRequest(pair.ends[1]));
+    // What the header says is told before the pixels are waited for.
+    std::optional<QSize> heard;
+    EXPECT_FALSE(receiveRequest(pair.ends[1], [&](Job, QSize size) { heard = size; }));
+    EXPECT_EQ(heard, QSize(64, 64));
   }
   struct Case {
     const char* what;
