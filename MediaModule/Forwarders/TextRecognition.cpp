@@ -12,8 +12,9 @@ std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bo
   return TextWorkers::recognize(image, correctsLanguage, smallType);
 }
 
-// The worker loads its engines itself, as soon as it hears of the request.
-void prepare(bool, QSize) {}
+void prepare(bool correctsLanguage, QSize size) {
+  if (!size.isEmpty()) TextWorkers::prepare(correctsLanguage, size);
+}
 
 void releaseIdleEngines() { TextWorkers::endIdle(); }
 

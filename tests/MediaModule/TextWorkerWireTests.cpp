@@ -111,6 +111,20 @@ TEST(TextWorkerWire, ImagesArriveWhole) {
   }
 }
 
+TEST(TextWorkerWire, APreparationCarriesItsKindAndSizeAlone) {
+  for (bool corrects : {false, true}) {
+    SocketPair pair;
+    ASSERT_TRUE(sendPreparation(pair.ends[0], corrects, QSize(3840, 2160)));
+    std::optional<std::pair<Job, QSize>> heard;
+    auto request = receiveRequest(pair.ends[1], [&](Job job, QSize size) { heard = {job, size}; });
+    ASSERT_TRUE(request);
+    const Job kind = corrects ? Job::correctedEngines : Job::engines;
+    EXPECT_EQ(request->job, kind);
+    EXPECT_TRUE(request->image.isNull());
+    EXPECT_EQ(heard, std::optional(std::pair(kind, QSize(3840, 2160))));
+  }
+}
+
 TEST(TextWorkerWire, ABrokenRequestEndsTheStream) {
   QImage image(64, 64, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -135,7 +149,9 @@ TEST(TextWorkerWire, ABrokenRequestEndsTheStream) {
     std::int64_t bytes;
   };
   const std::int32_t rgb32 = QImage::Format_RGB32;
-  for (const Case& c : {Case{"unknown job", 6, 64, 64, rgb32, 64 * 64 * 4}, Case{"no job", 0, 64, 64, rgb32, 64 * 64 * 4},
+  for (const Case& c : {Case{"unknown job", 8, 64, 64, rgb32, 64 * 64 * 4}, Case{"no job", 0, 64, 64, rgb32, 64 * 64 * 4},
+                        Case{"engines with pixels", 6, 64, 64, rgb32, 64 * 64 * 4},
+                        Case{"engines for a negative size", 7, -1, 64, QImage::Format_Invalid, 0},
                         Case{"rows of another length", 1, 64, 64, rgb32, 64 * 64 * 3},
                         Case{"unknown format", 1, 64, 64, 999, 64 * 64 * 4},
                         Case{"indexed, without its colours", 1, 64, 64, QImage::Format_Indexed8, 64 * 64},
