@@ -288,16 +288,34 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
     EnginePool& pool;
     ~Prepared() { pool.awaitPrepared(); }
   } prepared{pool};
-  // Transparent areas read as white, as they show.
+  // Transparent areas read as white, as they show. Made in strips side by
+  // side: for a screen, one pass takes as long as reading a few lines. An
+  // image drawn at another scale than its pixels is made in one piece.
   QImage rgb(image.size(), QImage::Format_RGB888);
-  if (rgb.isNull()) return RecognitionError::textFailed;
-  rgb.fill(Qt::white);
-  {
-    QPainter painter(&rgb);
-    painter.drawImage(0, 0, image);
-  }
-  QImage grey = rgb.convertToFormat(QImage::Format_Grayscale8);
-  if (grey.isNull()) return RecognitionError::textFailed;
+  QImage grey(image.size(), QImage::Format_Grayscale8);
+  if (rgb.isNull() || grey.isNull()) return RecognitionError::textFailed;
+  const int stripRows = image.devicePixelRatio() == 1 ? 128 : image.height();
+  uchar* const rgbBits = rgb.bits();
+  uchar* const greyBits = grey.bits();
+  std::atomic<bool> failed{false};
+  Parallel::forEach(static_cast<std::size_t>((image.height() + stripRows - 1) / stripRows), [&](std::size_t i) {
+    const int top = static_cast<int>(i) * stripRows, rows = std::min(stripRows, image.height() - top);
+    QImage colour(rgbBits + top * rgb.bytesPerLine(), rgb.width(), rows, rgb.bytesPerLine(), QImage::Format_RGB888);
+    colour.fill(Qt::white);
+    {
+      QPainter painter(&colour);
+      painter.drawImage(QPoint(0, 0), image, QRect(0, top, image.width(), rows));
+    }
+    const QImage strip = colour.convertToFormat(QImage::Format_Grayscale8);
+    if (strip.isNull()) {
+      failed = true;
+      return;
+    }
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(greyBits + (top + y) * grey.bytesPerLine(), strip.constScanLine(y),
+                  static_cast<std::size_t>(grey.width()));
+  });
+  if (failed) return RecognitionError::textFailed;
   // A tall piece (a dense paragraph, a terminal) is read in bands of a line
   // or a few, so that it too is spread over every core.
   std::vector<QRect> pieces;

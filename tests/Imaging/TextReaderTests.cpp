@@ -27,15 +27,21 @@ QRectF lineInPixels(const RecognizedLine& line, QSize size) {
 TEST(TextReader, FindsTheWordsWithBoxesThatCoverThem) {
   auto fixture = renderedLines({"Invoices are due on Friday", "Meeting notes for the quarterly roadmap",
                                 "Deploy the service after review"});
-  for (bool correctsLanguage : {false, true}) {
-    auto read = TextReader::read(fixture.image, correctsLanguage);
+  // The same lines over a transparent page read as over white.
+  QImage clear = fixture.image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < clear.height(); ++y)
+    for (int x = 0; x < clear.width(); ++x)
+      if (clear.pixel(x, y) == qRgb(255, 255, 255)) clear.setPixel(x, y, qRgba(0, 0, 0, 0));
+  for (auto [image, correctsLanguage] : {std::pair(fixture.image, false), std::pair(fixture.image, true),
+                                         std::pair(clear, false)}) {
+    auto read = TextReader::read(image, correctsLanguage);
     ASSERT_TRUE(std::holds_alternative<RecognizedPage>(read));
     const auto& page = std::get<RecognizedPage>(read);
     EXPECT_EQ(page.text(),
               "Invoices are due on Friday\nMeeting notes for the quarterly roadmap\nDeploy the service after review");
     ASSERT_EQ(page.lines.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
-      EXPECT_GT(coverage(lineInPixels(page.lines[i], fixture.image.size()), fixture.rects[i]), 0.9) << i;
+      EXPECT_GT(coverage(lineInPixels(page.lines[i], image.size()), fixture.rects[i]), 0.9) << i;
     // Normalised with the origin at the bottom left: the top line is near 1.
     EXPECT_GT(page.lines[0].box.maxY(), 0.85);
   }
