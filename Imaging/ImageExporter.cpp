@@ -115,8 +115,13 @@ std::optional<QByteArray> readFile(const std::filesystem::path& path) {
 std::optional<QImage> load(const std::filesystem::path& path) {
   std::optional<QByteArray> bytes = readFile(path);
   if (!bytes) return std::nullopt;
-  if (HeicCodec::looksLikeHeif(bytes->left(64))) return HeicCodec::decode(*bytes);
-  QBuffer file(&*bytes);
+  return decode(*bytes);
+}
+
+std::optional<QImage> decode(const QByteArray& bytes) {
+  if (HeicCodec::looksLikeHeif(bytes.left(64))) return HeicCodec::decode(bytes);
+  QBuffer file;
+  file.setData(bytes);
   file.open(QIODevice::ReadOnly);
   QImageReader reader(&file);
   reader.setAutoTransform(true);

@@ -54,6 +54,8 @@ std::optional<QByteArray> readFile(const std::filesystem::path& path);
 
 // The first image of a file with its orientation applied, or nothing.
 std::optional<QImage> load(const std::filesystem::path& path);
+// The same of a file's bytes (readFile).
+std::optional<QImage> decode(const QByteArray& bytes);
 
 // The image with transparent areas painted onto white, or nothing when no
 // bitmap can be made. An image without alpha comes back unchanged.

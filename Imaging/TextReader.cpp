@@ -1,5 +1,9 @@
 #include "Imaging/TextReader.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
+#include "Imaging/ImageExporter.h"
 #include "Imaging/TextRecognition.h"
 
 namespace pictrove::TextReader {
@@ -15,6 +19,22 @@ std::variant<RecognizedPage, RecognitionError> read(const QImage& image, bool co
   auto recognized = TextRecognition::recognize(image, correctsLanguage);
   if (auto* error = std::get_if<RecognitionError>(&recognized)) return *error;
   return page(std::get<RecognizedText>(recognized));
+}
+
+std::optional<std::variant<RecognizedPage, RecognitionError>> readFile(const std::filesystem::path& path,
+                                                                       bool correctsLanguage) {
+  std::optional<QByteArray> bytes = ImageExporter::readFile(path);
+  if (!bytes) return std::nullopt;
+  {
+    // The size from the file's header; one Qt can't tell prepares nothing.
+    QBuffer header;
+    header.setData(*bytes);
+    header.open(QIODevice::ReadOnly);
+    TextRecognition::prepare(correctsLanguage, QImageReader(&header).size());
+  }
+  std::optional<QImage> image = ImageExporter::decode(*bytes);
+  if (!image) return std::nullopt;
+  return read(*image, correctsLanguage);
 }
 
 }  // namespace pictrove::TextReader

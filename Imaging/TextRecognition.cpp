@@ -2,12 +2,15 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include <QPainter>
 #include <omp.h>
@@ -49,11 +52,66 @@ class EnginePool {
     return pool;
   }
 
+  ~EnginePool() { awaitPrepared(); }
+
   std::unique_ptr<Engine> take(bool correctsLanguage) {
-    // Engines are kept apart by the text data they were loaded from.
-    std::string key = std::string(correctsLanguage ? "1" : "0") + qgetenv("TESSDATA_PREFIX").toStdString();
+    std::string key = keyOf(correctsLanguage);
     if (auto kept = idle_.take([&](const std::unique_ptr<Engine>& e) { return e->key == key; }))
       return std::move(*kept);
+    return load(correctsLanguage, key);
+  }
+
+  // Loads engines on threads of their own until `count` are kept or loading.
+  void prepare(bool correctsLanguage, std::size_t count) {
+    std::string key = keyOf(correctsLanguage);
+    std::lock_guard lock(loadersMutex_);
+    std::size_t have = idle_.count([&](const std::unique_ptr<Engine>& e) { return e->key == key; }) +
+                       static_cast<std::size_t>(std::count(loaderKeys_.begin(), loaderKeys_.end(), key));
+    for (; have < count; ++have) {
+      try {
+        loaders_.emplace_back([this, correctsLanguage, key] {
+          try {
+            if (auto engine = load(correctsLanguage, key)) give(std::move(engine));
+          } catch (const std::exception&) {
+            // Out of memory: the reading loads its own or fails.
+          }
+        });
+      } catch (const std::exception&) {
+        break;  // out of threads or memory: the readers load their own
+      }
+      loaderKeys_.push_back(key);
+    }
+  }
+
+  // Every engine being loaded is kept once this returns.
+  void awaitPrepared() {
+    std::vector<std::thread> loading;
+    {
+      std::lock_guard lock(loadersMutex_);
+      loading.swap(loaders_);
+      loaderKeys_.clear();
+    }
+    for (auto& loader : loading) loader.join();
+  }
+
+  void clear() { idle_.releaseAll(); }
+
+  void give(std::unique_ptr<Engine> engine) {
+    engine->api.Clear();
+    idle_.give(std::move(engine));
+  }
+
+  void setIdleLife(std::chrono::milliseconds life) { idle_.setQuiet(life); }
+
+  std::size_t count() { return idle_.size(); }
+
+ private:
+  // Engines are kept apart by the text data they were loaded from.
+  static std::string keyOf(bool correctsLanguage) {
+    return std::string(correctsLanguage ? "1" : "0") + qgetenv("TESSDATA_PREFIX").toStdString();
+  }
+
+  static std::unique_ptr<Engine> load(bool correctsLanguage, const std::string& key) {
     auto engine = std::make_unique<Engine>();
     engine->key = key;
     std::vector<std::string> names{"debug_file"}, values{"/dev/null"};
@@ -69,24 +127,22 @@ class EnginePool {
     return engine;
   }
 
-  void clear() { idle_.releaseAll(); }
-
-  void give(std::unique_ptr<Engine> engine) {
-    engine->api.Clear();
-    idle_.give(std::move(engine));
-  }
-
-  void setIdleLife(std::chrono::milliseconds life) { idle_.setQuiet(life); }
-
-  std::size_t count() { return idle_.size(); }
-
- private:
   IdleShelf<std::unique_ptr<Engine>> idle_{std::chrono::minutes(1), [](std::vector<std::unique_ptr<Engine>>& engines) {
                                              engines.clear();
                                              // The engines' memory goes back to the system, not only to the heap.
                                              ::malloc_trim(0);
                                            }};
+  std::mutex loadersMutex_;
+  std::vector<std::thread> loaders_;
+  std::vector<std::string> loaderKeys_;  // what each of them loads
 };
+
+// How many engines reading an image of `size` keeps busy at once: a piece is
+// a line or a band of a few, so a capture of a line or two needs one and a
+// screen every core.
+std::size_t enginesFor(QSize size) {
+  return std::min(Parallel::threadCount(), 1 + static_cast<std::size_t>(std::max(0, size.height()) / tallPiece));
+}
 
 struct Piece {
   std::vector<RecognizedText::Line> lines;
@@ -225,16 +281,41 @@ void readPiece(const QImage& rgb, const QRect& piece, bool correctsLanguage, int
 std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, bool correctsLanguage, int enlarge) {
   RecognizedText result;
   if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
-  // Transparent areas read as white, as they show.
+  // The engines load while the image is made ready and cut.
+  EnginePool& pool = EnginePool::shared();
+  pool.prepare(correctsLanguage, enginesFor(image.size()));
+  struct Prepared {
+    EnginePool& pool;
+    ~Prepared() { pool.awaitPrepared(); }
+  } prepared{pool};
+  // Transparent areas read as white, as they show. Made in strips side by
+  // side: for a screen, one pass takes as long as reading a few lines. An
+  // image drawn at another scale than its pixels is made in one piece.
   QImage rgb(image.size(), QImage::Format_RGB888);
-  if (rgb.isNull()) return RecognitionError::textFailed;
-  rgb.fill(Qt::white);
-  {
-    QPainter painter(&rgb);
-    painter.drawImage(0, 0, image);
-  }
-  QImage grey = rgb.convertToFormat(QImage::Format_Grayscale8);
-  if (grey.isNull()) return RecognitionError::textFailed;
+  QImage grey(image.size(), QImage::Format_Grayscale8);
+  if (rgb.isNull() || grey.isNull()) return RecognitionError::textFailed;
+  const int stripRows = image.devicePixelRatio() == 1 ? 128 : image.height();
+  uchar* const rgbBits = rgb.bits();
+  uchar* const greyBits = grey.bits();
+  std::atomic<bool> failed{false};
+  Parallel::forEach(static_cast<std::size_t>((image.height() + stripRows - 1) / stripRows), [&](std::size_t i) {
+    const int top = static_cast<int>(i) * stripRows, rows = std::min(stripRows, image.height() - top);
+    QImage colour(rgbBits + top * rgb.bytesPerLine(), rgb.width(), rows, rgb.bytesPerLine(), QImage::Format_RGB888);
+    colour.fill(Qt::white);
+    {
+      QPainter painter(&colour);
+      painter.drawImage(QPoint(0, 0), image, QRect(0, top, image.width(), rows));
+    }
+    const QImage strip = colour.convertToFormat(QImage::Format_Grayscale8);
+    if (strip.isNull()) {
+      failed = true;
+      return;
+    }
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(greyBits + (top + y) * grey.bytesPerLine(), strip.constScanLine(y),
+                  static_cast<std::size_t>(grey.width()));
+  });
+  if (failed) return RecognitionError::textFailed;
   // A tall piece (a dense paragraph, a terminal) is read in bands of a line
   // or a few, so that it too is spread over every core.
   std::vector<QRect> pieces;
@@ -254,6 +335,7 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
     return static_cast<long>(pieces[a].width()) * pieces[a].height() >
            static_cast<long>(pieces[b].width()) * pieces[b].height();
   });
+  pool.awaitPrepared();
   std::vector<Piece> read(pieces.size());
   Parallel::forEach(order.size(), [&](std::size_t i) {
     std::size_t index = order[i];
@@ -276,6 +358,10 @@ std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bo
     // Memory ran out in a reader; every thread has ended by now.
     return RecognitionError::textFailed;
   }
+}
+
+void prepare(bool correctsLanguage, QSize size) {
+  if (!size.isEmpty()) EnginePool::shared().prepare(correctsLanguage, enginesFor(size));
 }
 
 void releaseIdleEngines() { EnginePool::shared().clear(); }

@@ -21,6 +21,12 @@ namespace pictrove::TextRecognition {
 std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage,
                                                          bool smallType = false);
 
+// Starts loading, on threads of their own, the engines a reading of an image
+// of `size` will want, unless enough are kept or loading already; the next
+// call of `recognize` waits for them. For a caller that learns of an image
+// before it has its pixels.
+void prepare(bool correctsLanguage, QSize size);
+
 // Frees the engines kept between calls (some 20 MB each, one per core);
 // the next call loads them again.
 void releaseIdleEngines();

@@ -182,7 +182,17 @@ bool sendRequest(int socket, Job job, const QImage& image) {
   return true;
 }
 
-std::optional<Request> receiveRequest(int socket) {
+bool sendPreparation(int socket, bool correctsLanguage, QSize size) {
+  Writer header;
+  header.put(static_cast<std::uint32_t>(correctsLanguage ? Job::correctedEngines : Job::engines));
+  header.put(static_cast<std::int32_t>(size.width()));
+  header.put(static_cast<std::int32_t>(size.height()));
+  header.put(static_cast<std::int32_t>(QImage::Format_Invalid));
+  header.put(static_cast<std::int64_t>(0));
+  return sendFrame(socket, header.take());
+}
+
+std::optional<Request> receiveRequest(int socket, const std::function<void(Job, QSize)>& heard) {
   auto frame = receiveFrame(socket);
   if (!frame) return std::nullopt;
   Reader header(*frame);
@@ -190,14 +200,20 @@ std::optional<Request> receiveRequest(int socket) {
   auto width = header.get<std::int32_t>(), height = header.get<std::int32_t>();
   auto format = header.get<std::int32_t>();
   auto bytes = header.get<std::int64_t>();
-  if (!header.complete() || job < 1 || job > 5) return std::nullopt;
+  if (!header.complete() || job < 1 || job > 7) return std::nullopt;
   Request request{static_cast<Job>(job), {}};
+  if (request.job == Job::engines || request.job == Job::correctedEngines) {
+    if (width < 0 || height < 0 || width > longestSide || height > longestSide || bytes != 0) return std::nullopt;
+    if (heard) heard(request.job, QSize(width, height));
+    return request;
+  }
   if (width == 0 && height == 0 && bytes == 0) return request;
   if (width < 1 || height < 1 || width > longestSide || height > longestSide || !isSentAsItIs(format))
     return std::nullopt;
   request.image = QImage(width, height, static_cast<QImage::Format>(format));
   // Out of memory, or a sender that laid the rows out otherwise.
   if (request.image.isNull() || request.image.sizeInBytes() != bytes) return std::nullopt;
+  if (heard) heard(request.job, request.image.size());
   if (!readAll(socket, reinterpret_cast<char*>(request.image.bits()), static_cast<std::size_t>(bytes)))
     return std::nullopt;
   return request;

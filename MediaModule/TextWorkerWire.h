@@ -7,6 +7,7 @@
 // still checked, and a short or odd frame counts as a failed worker.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,21 +21,37 @@
 
 namespace pictrove::TextWorkerWire {
 
-// The small kinds read each piece at twice its size (TextRecognition.h).
-enum class Job : std::uint32_t { text = 1, correctedText = 2, faces = 3, smallText = 4, correctedSmallText = 5 };
+// The small kinds read each piece at twice its size (TextRecognition.h). The
+// engines kinds carry an image's size and no pixels, and get no answer: the
+// worker loads the engines a reading of that kind will want while the
+// application still decodes the image.
+enum class Job : std::uint32_t {
+  text = 1,
+  correctedText = 2,
+  faces = 3,
+  smallText = 4,
+  correctedSmallText = 5,
+  engines = 6,
+  correctedEngines = 7,
+};
 
 using TextAnswer = std::variant<RecognizedText, RecognitionError>;
 using FacesAnswer = std::variant<std::vector<Rect>, RecognitionError>;
 
 struct Request {
   Job job = Job::text;
-  QImage image;  // null for an empty image
+  QImage image;  // null for an empty image, and for the engines kinds
 };
 
 // Writes the whole request; false when the socket fails.
 bool sendRequest(int socket, Job job, const QImage& image);
+// Asks for the engines a reading of an image of `size` will want; false when
+// the socket fails.
+bool sendPreparation(int socket, bool correctsLanguage, QSize size);
 // The next request; none at the end of the stream or for a malformed one.
-std::optional<Request> receiveRequest(int socket);
+// `heard` learns the job and the image's size before the pixels are read,
+// so that work that needs only those can start while they arrive.
+std::optional<Request> receiveRequest(int socket, const std::function<void(Job, QSize)>& heard = {});
 
 bool sendFrame(int socket, std::string_view payload);
 std::optional<std::string> receiveFrame(int socket);

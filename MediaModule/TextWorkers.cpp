@@ -193,6 +193,15 @@ std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bo
   return std::get<TextWorkerWire::TextAnswer>(std::move(answer));
 }
 
+void prepare(bool correctsLanguage, QSize size) {
+  Pool& pool = Pool::shared();
+  bool reused = false;
+  auto worker = pool.take(MediaModule::folder() / workerName, reused);
+  if (!worker) return;
+  const bool sent = TextWorkerWire::sendPreparation(worker->socket, correctsLanguage, size);
+  pool.give(std::move(*worker), sent);
+}
+
 std::variant<std::vector<Rect>, RecognitionError> faces(const QImage& image) {
   auto answer = ask<TextWorkerWire::FacesAnswer>(TextWorkerWire::Job::faces, image, TextWorkerWire::decodeFaces);
   if (auto* outcome = std::get_if<Outcome>(&answer))

@@ -22,6 +22,9 @@ namespace pictrove::TextWorkers {
 
 // textUnavailable when no worker can be started, textFailed when one fails.
 std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bool correctsLanguage, bool smallType);
+// Has a worker, started for it if none is idle, load the engines a reading
+// of an image of `size` will want; the reading that follows finds it idle.
+void prepare(bool correctsLanguage, QSize size);
 // facesUnavailable and facesFailed in the same way.
 std::variant<std::vector<Rect>, RecognitionError> faces(const QImage& image);
 

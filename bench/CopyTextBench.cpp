@@ -6,13 +6,11 @@
 //                           scale S (1: 1920x1080, 2: 3840x2160), and the text
 //                           drawn in FILE.txt
 //   make-document FILE S    a document of dense prose at scale S, likewise
-//   read FILE               its text on standard output and, on standard
-//                           error, the milliseconds it took
+//   read FILE               its text on standard output
 //   score DRAWN READ        how many of the words of DRAWN (case ignored,
 //                           each as often as drawn) READ holds
 // With the text worker (pictrove-copytext-worker-bench) the reading is the
 // application's own: a worker process started for it.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -133,11 +131,8 @@ int main(int argc, char** argv) {
   // The worker of the bundle this build made.
   MediaModule::useModulesIn(PICTROVE_BENCH_TEXT_WORKER);
 #endif
-  const auto start = std::chrono::steady_clock::now();
-  std::optional<QImage> image = ImageExporter::load(argv[2]);
-  if (!image) return 1;
-  auto page = TextReader::read(*image, true);
-  if (!std::holds_alternative<RecognizedPage>(page)) return 1;
-  std::printf("%s\n", std::get<RecognizedPage>(page).text().c_str());
+  auto page = TextReader::readFile(argv[2], true);
+  if (!page || !std::holds_alternative<RecognizedPage>(*page)) return 1;
+  std::printf("%s\n", std::get<RecognizedPage>(*page).text().c_str());
   return 0;
 }

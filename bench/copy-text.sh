@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Copy Text beside the `tesseract` command, both as whole processes on the
-# same PNG: ours is the application's reading (the file loaded, a text worker
-# started for it, the text read with language correction), theirs the
+# same PNG: ours is the application's reading (the file loaded while a text
+# worker is started for it and loads its engines, the text read with language
+# correction), theirs the
 # command with its defaults, and beside it the command on one thread
 # (OMP_THREAD_LIMIT=1), whose OpenMP teams don't busy-wait on a loaded
 # machine. Runs by hand after a build, never from CTest:

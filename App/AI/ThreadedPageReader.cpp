@@ -2,7 +2,6 @@
 
 #include "App/AI/CapturePageReader.h"
 #include "Background/Background.h"
-#include "Imaging/ImageExporter.h"
 #include "Imaging/TextReader.h"
 
 namespace pictrove {
@@ -16,9 +15,8 @@ class ThreadedPageReader final : public CapturePageReader {
         Background::pool(), owner_,
         [path] {
           PageReading reading;
-          if (auto image = ImageExporter::load(path)) {
-            auto result = TextReader::read(*image, true);
-            if (auto* page = std::get_if<RecognizedPage>(&result)) {
+          if (auto result = TextReader::readFile(path, true)) {
+            if (auto* page = std::get_if<RecognizedPage>(&*result)) {
               reading.outcome = PageReading::Outcome::read;
               reading.page = std::move(*page);
             } else {

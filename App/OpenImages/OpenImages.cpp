@@ -184,10 +184,9 @@ void copyText(const Uses& uses, const std::vector<std::string>& images) {
       [images] {
         std::vector<std::string> texts;
         for (const std::string& image : images) {
-          std::optional<QImage> loaded = ImageExporter::load(image);
-          if (!loaded) continue;
-          auto read = TextReader::read(*loaded, true);
-          auto* page = std::get_if<RecognizedPage>(&read);
+          auto read = TextReader::readFile(image, true);
+          if (!read) continue;
+          auto* page = std::get_if<RecognizedPage>(&*read);
           if (!page || page->isEmpty()) continue;
           std::string text = page->text();
           if (!text.empty()) texts.push_back(std::move(text));

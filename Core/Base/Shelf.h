@@ -47,6 +47,13 @@ class Shelf {
     return all;
   }
 
+  // How many of the items `fit`.
+  template <class Fits>
+  std::size_t count(Fits fits) {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), fits));
+  }
+
   std::size_t size() {
     std::lock_guard lock(mutex_);
     return items_.size();

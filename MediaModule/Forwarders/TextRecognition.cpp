@@ -12,6 +12,10 @@ std::variant<RecognizedText, RecognitionError> recognize(const QImage& image, bo
   return TextWorkers::recognize(image, correctsLanguage, smallType);
 }
 
+void prepare(bool correctsLanguage, QSize size) {
+  if (!size.isEmpty()) TextWorkers::prepare(correctsLanguage, size);
+}
+
 void releaseIdleEngines() { TextWorkers::endIdle(); }
 
 // Here the engines go with their worker, after its quiet period.

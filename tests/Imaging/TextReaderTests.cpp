@@ -8,6 +8,7 @@
 #include <QBuffer>
 
 #include "Core/AI/SensitiveTextDetector.h"
+#include "Imaging/Parallel.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
 #include "Imaging/TextRecognition.h"
@@ -26,15 +27,21 @@ QRectF lineInPixels(const RecognizedLine& line, QSize size) {
 TEST(TextReader, FindsTheWordsWithBoxesThatCoverThem) {
   auto fixture = renderedLines({"Invoices are due on Friday", "Meeting notes for the quarterly roadmap",
                                 "Deploy the service after review"});
-  for (bool correctsLanguage : {false, true}) {
-    auto read = TextReader::read(fixture.image, correctsLanguage);
+  // The same lines over a transparent page read as over white.
+  QImage clear = fixture.image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < clear.height(); ++y)
+    for (int x = 0; x < clear.width(); ++x)
+      if (clear.pixel(x, y) == qRgb(255, 255, 255)) clear.setPixel(x, y, qRgba(0, 0, 0, 0));
+  for (auto [image, correctsLanguage] : {std::pair(fixture.image, false), std::pair(fixture.image, true),
+                                         std::pair(clear, false)}) {
+    auto read = TextReader::read(image, correctsLanguage);
     ASSERT_TRUE(std::holds_alternative<RecognizedPage>(read));
     const auto& page = std::get<RecognizedPage>(read);
     EXPECT_EQ(page.text(),
               "Invoices are due on Friday\nMeeting notes for the quarterly roadmap\nDeploy the service after review");
     ASSERT_EQ(page.lines.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
-      EXPECT_GT(coverage(lineInPixels(page.lines[i], fixture.image.size()), fixture.rects[i]), 0.9) << i;
+      EXPECT_GT(coverage(lineInPixels(page.lines[i], image.size()), fixture.rects[i]), 0.9) << i;
     // Normalised with the origin at the bottom left: the top line is near 1.
     EXPECT_GT(page.lines[0].box.maxY(), 0.85);
   }
@@ -46,6 +53,24 @@ TEST(TextReader, FindsTheWordsWithBoxesThatCoverThem) {
   auto nothing = TextReader::read(blank, false);
   ASSERT_TRUE(std::holds_alternative<RecognizedPage>(nothing));
   EXPECT_TRUE(std::get<RecognizedPage>(nothing).lines.empty());
+}
+
+// Engines prepared for a tall image are the ones the reading uses: all of
+// them kept afterwards, and no more.
+TEST(TextReader, ReadsWithTheEnginesPreparedForIt) {
+  auto fixture = renderedLines({"Prepared before the pixels arrive"});
+  TextRecognition::releaseIdleEngines();
+  TextRecognition::prepare(true, QSize(1920, 1080));
+  auto read = TextReader::read(fixture.image, true);
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(read));
+  EXPECT_EQ(std::get<RecognizedPage>(read).text(), "Prepared before the pixels arrive");
+  const std::size_t kept = TextRecognition::idleEngineCount();
+  EXPECT_EQ(kept, std::min<std::size_t>(Parallel::threadCount(), 6));
+  // Preparing again with as many kept loads none.
+  TextRecognition::prepare(true, QSize(1920, 1080));
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(TextReader::read(fixture.image, true)));
+  EXPECT_EQ(TextRecognition::idleEngineCount(), kept);
+  TextRecognition::releaseIdleEngines();
 }
 
 TEST(TextReader, EnginesAreFreedAfterAWhileUnused) {

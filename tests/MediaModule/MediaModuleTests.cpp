@@ -216,6 +216,29 @@ TEST_F(TextWorker, ReadingsInFlightKeepTheirWorkers) {
   EXPECT_TRUE(eventually([] { return TextWorkers::processes().empty(); }));
 }
 
+// A worker asked to prepare loads its engines without answering, and the
+// reading that follows goes to it; a file's reading asks that of it while
+// the file is decoded.
+TEST_F(TextWorker, APreparedWorkerServesTheReadingThatFollows) {
+  TextRecognition::releaseIdleEnginesAfter(std::chrono::minutes(1));
+  TextRecognition::prepare(false, fixture.image.size());
+  auto prepared = TextWorkers::processes();
+  ASSERT_EQ(prepared.size(), 1u);
+  EXPECT_EQ(TextRecognition::idleEngineCount(), 1u);
+  EXPECT_EQ(readText(fixture.image), expected);
+  EXPECT_EQ(TextWorkers::processes(), prepared);
+
+  TemporaryFolder folder;
+  const auto file = folder.path() / "lines.png";
+  ASSERT_TRUE(fixture.image.save(QString::fromStdString(file.string())));
+  auto read = TextReader::readFile(file, false);
+  ASSERT_TRUE(read);
+  ASSERT_TRUE(std::holds_alternative<RecognizedPage>(*read));
+  EXPECT_EQ(std::get<RecognizedPage>(*read).text(), expected);
+  EXPECT_EQ(TextWorkers::processes(), prepared);
+  EXPECT_FALSE(TextReader::readFile(folder.path() / "missing.png", false));
+}
+
 TEST_F(TextWorker, OneThatDiedIsReplaced) {
   TextRecognition::releaseIdleEnginesAfter(std::chrono::minutes(1));
   ASSERT_EQ(readText(fixture.image), expected);

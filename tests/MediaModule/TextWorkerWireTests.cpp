@@ -98,14 +98,30 @@ TEST(TextWorkerWire, ImagesArriveWhole) {
     SocketPair pair;
     // Sent from another thread, as the application sends to its worker.
     std::thread sender([&] { EXPECT_TRUE(sendRequest(pair.ends[0], Job::faces, image)); });
-    auto request = receiveRequest(pair.ends[1]);
+    std::optional<std::pair<Job, QSize>> heard;
+    auto request = receiveRequest(pair.ends[1], [&](Job job, QSize size) { heard = {job, size}; });
     sender.join();
     ASSERT_TRUE(request) << image.format();
     EXPECT_EQ(request->job, Job::faces);
+    EXPECT_EQ(heard, image.isNull() ? std::nullopt : std::optional(std::pair(Job::faces, image.size())));
     EXPECT_EQ(request->image.isNull(), image.isNull());
     EXPECT_EQ(request->image.convertToFormat(QImage::Format_ARGB32),
               image.convertToFormat(QImage::Format_ARGB32))
         << image.format();
+  }
+}
+
+TEST(TextWorkerWire, APreparationCarriesItsKindAndSizeAlone) {
+  for (bool corrects : {false, true}) {
+    SocketPair pair;
+    ASSERT_TRUE(sendPreparation(pair.ends[0], corrects, QSize(3840, 2160)));
+    std::optional<std::pair<Job, QSize>> heard;
+    auto request = receiveRequest(pair.ends[1], [&](Job job, QSize size) { heard = {job, size}; });
+    ASSERT_TRUE(request);
+    const Job kind = corrects ? Job::correctedEngines : Job::engines;
+    EXPECT_EQ(request->job, kind);
+    EXPECT_TRUE(request->image.isNull());
+    EXPECT_EQ(heard, std::optional(std::pair(kind, QSize(3840, 2160))));
   }
 }
 
@@ -122,7 +138,10 @@ TEST(TextWorkerWire, ABrokenRequestEndsTheStream) {
     header.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
     ASSERT_TRUE(sendFrame(pair.ends[0], header));
     pair.closeSender();
-    EXPECT_FALSE(receiveRequest(pair.ends[1]));
+    // What the header says is told before the pixels are waited for.
+    std::optional<QSize> heard;
+    EXPECT_FALSE(receiveRequest(pair.ends[1], [&](Job, QSize size) { heard = size; }));
+    EXPECT_EQ(heard, QSize(64, 64));
   }
   struct Case {
     const char* what;
@@ -130,7 +149,9 @@ TEST(TextWorkerWire, ABrokenRequestEndsTheStream) {
     std::int64_t bytes;
   };
   const std::int32_t rgb32 = QImage::Format_RGB32;
-  for (const Case& c : {Case{"unknown job", 6, 64, 64, rgb32, 64 * 64 * 4}, Case{"no job", 0, 64, 64, rgb32, 64 * 64 * 4},
+  for (const Case& c : {Case{"unknown job", 8, 64, 64, rgb32, 64 * 64 * 4}, Case{"no job", 0, 64, 64, rgb32, 64 * 64 * 4},
+                        Case{"engines with pixels", 6, 64, 64, rgb32, 64 * 64 * 4},
+                        Case{"engines for a negative size", 7, -1, 64, QImage::Format_Invalid, 0},
                         Case{"rows of another length", 1, 64, 64, rgb32, 64 * 64 * 3},
                         Case{"unknown format", 1, 64, 64, 999, 64 * 64 * 4},
                         Case{"indexed, without its colours", 1, 64, 64, QImage::Format_Indexed8, 64 * 64},

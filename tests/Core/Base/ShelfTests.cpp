@@ -19,18 +19,20 @@ TEST(Shelf, TakesTheNewestThingThatFitsAndLeavesTheRest) {
     char wanted;  // the first letter asked for; 0: anything
     std::optional<std::string> taken;
     std::size_t left;
+    std::size_t fitting;  // counted before the take
   } cases[] = {
-      {"empty", {}, 0, std::nullopt, 0},
-      {"anything: the newest", {"a1", "b1", "a2"}, 0, "a2", 2},
-      {"the newest that fits", {"a1", "a2", "b1"}, 'a', "a2", 2},
-      {"nothing fits", {"a1", "a2"}, 'c', std::nullopt, 2},
+      {"empty", {}, 0, std::nullopt, 0, 0},
+      {"anything: the newest", {"a1", "b1", "a2"}, 0, "a2", 2, 3},
+      {"the newest that fits", {"a1", "a2", "b1"}, 'a', "a2", 2, 2},
+      {"nothing fits", {"a1", "a2"}, 'c', std::nullopt, 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Shelf<std::string> shelf;
     for (const std::string& s : c.given) shelf.give(s);
-    std::optional<std::string> taken =
-        c.wanted ? shelf.take([&](const std::string& s) { return s[0] == c.wanted; }) : shelf.take();
+    auto fits = [&](const std::string& s) { return c.wanted == 0 || s[0] == c.wanted; };
+    EXPECT_EQ(shelf.count(fits), c.fitting);
+    std::optional<std::string> taken = c.wanted ? shelf.take(fits) : shelf.take();
     EXPECT_EQ(taken, c.taken);
     EXPECT_EQ(shelf.size(), c.left);
   }
