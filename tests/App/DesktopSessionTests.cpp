@@ -475,8 +475,11 @@ TEST_F(DesktopSessionFixture, TheWelcomeIsAllSetOnlyOnceTheDesktopAnswered) {
   EXPECT_TRUE(window->waiting()->isVisibleTo(window)) << "no sign that the desktop is asked";
   EXPECT_EQ(window->waiting()->text().toStdString(),
             "Waiting for the desktop to ask whether Pictrove may see the screen\u2026");
-  for (QPushButton* button : window->findChildren<QPushButton*>())
-    if (button->isVisibleTo(window) && button->text() != "Later") EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    if (button->isVisibleTo(window) && button->text() != "Later") {
+      EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    }
+  }
   // Longer than the guide's look again at the screen.
   QTest::qWait(PermissionController::pollMilliseconds + 500);
   EXPECT_EQ(permission.guide().title, "Welcome to Pictrove");
