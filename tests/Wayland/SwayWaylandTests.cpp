@@ -428,8 +428,13 @@ class SwayCards : public SwayOnWayland {
       std::sort(cards.begin(), cards.end(), [&](const OurWindow& a, const OurWindow& b) {
         return step < 0 ? a.rect.y() > b.rect.y() : a.rect.y() < b.rect.y();
       });
-      return cards.size() == shots && cards.front().rect.topLeft() == newest;
+      if (cards.size() != shots) return false;
+      for (int i = 0; i < shots; ++i)
+        if (cards[i].rect != QRect(newest + QPoint(0, i * step), QSize(220, 148)) || !cards[i].sticky) return false;
+      return true;
     };
+    // Where they settle: a card shown again after a capture may stand where
+    // sway puts new windows until our command reaches it.
     EXPECT_TRUE(waitFor(placed, 5000ms)) << "the newest card is at " << cards.front().rect.x() << ","
                                          << cards.front().rect.y();
     ASSERT_EQ(cards.size(), std::size_t(shots));
