@@ -44,11 +44,6 @@ std::string rememberedScreenshotAnswer() {
   return m[1];
 }
 
-// What the desktop's key bindings run: the forwarder beside the application.
-QString forwarder() {
-  return QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string());
-}
-
 struct AccessDialogs : MethodCalls {
   AccessDialogs() : MethodCalls("org.freedesktop.impl.portal.Access", "AccessDialog") {}
   int shown() { return count(); }

@@ -110,12 +110,8 @@ class SwayOnWayland : public AppOnWayland {
 
   // A full-screen shot from the command a person binds.
   void boundFullScreenShot() {
-    QProcess bound;
-    bound.setProcessEnvironment(environment());
-    bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
-                {"CaptureFullScreen"});
-    ASSERT_TRUE(bound.waitForFinished(20000));
-    EXPECT_EQ(bound.exitCode(), 0) << bound.readAllStandardError().toStdString();
+    ToolRun shot = bound({"CaptureFullScreen"});
+    EXPECT_EQ(shot.exitCode, 0) << shot.errors.toStdString();
   }
 
   // The cover, just started, as a person's window among others: tiled, not
@@ -559,12 +555,8 @@ TEST_F(SwayOnWayland, AnotherProgramsImageOpensThroughEditImageFromClipboard) {
   ASSERT_TRUE(copier.waitForStarted());
   ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--list-types"}).output.contains("image/png"); }, 10000ms))
       << "wl-copy holds nothing";
-  QProcess bound;
-  bound.setProcessEnvironment(environment());
-  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
-              {"--action", "editClipboardImage"});
-  ASSERT_TRUE(bound.waitForFinished(20000));
-  ASSERT_EQ(bound.exitCode(), 0) << bound.readAllStandardError().toStdString();
+  ToolRun edit = bound({"--action", "editClipboardImage"});
+  ASSERT_EQ(edit.exitCode, 0) << edit.errors.toStdString();
   // The editor: a window of ours the size of one, neither a notice nor the palette.
   auto editor = [&] {
     bool found = false;

@@ -231,9 +231,20 @@ class AppOnWayland : public apptest::LaunchedApp {
 
   // What the launcher's actions run: `Pictrove --intent <method>`.
   ToolRun intent(const QString& method, int timeoutMs = 20000) {
+    return ours(QString::fromStdString(PICTROVE_APP), {"--intent", method}, timeoutMs);
+  }
+
+  // What the desktop's key bindings run: the forwarder beside the application.
+  static QString forwarder() {
+    return QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string());
+  }
+  ToolRun bound(const QStringList& arguments, int timeoutMs = 20000) { return ours(forwarder(), arguments, timeoutMs); }
+
+  // One of our programs run to its end in the session, as the desktop runs it.
+  ToolRun ours(const QString& program, const QStringList& arguments, int timeoutMs) {
     QProcess process;
     process.setProcessEnvironment(environment());
-    process.start(QString::fromStdString(PICTROVE_APP), {"--intent", method});
+    process.start(program, arguments);
     ToolRun result;
     if (!process.waitForFinished(timeoutMs)) {
       process.kill();

@@ -64,12 +64,8 @@ TEST_F(X11OnWayland, ANativeInstanceReadsAnotherProgramsImageThroughXWayland) {
     copied = waitFor([] { return run("wl-paste", {"--list-types"}).output.contains("image/png"); }, 10000ms);
   }
   ASSERT_TRUE(copied) << "wl-copy didn't set the clipboard";
-  QProcess bound;
-  bound.setProcessEnvironment(environment());
-  bound.start(QString::fromStdString((fs::path(PICTROVE_APP).parent_path() / "Helpers" / "pictrove-intent").string()),
-              {"--action", "editClipboardImage"});
-  ASSERT_TRUE(bound.waitForFinished(20000));
-  ASSERT_EQ(bound.exitCode(), 0) << bound.readAllStandardError().toStdString();
+  ToolRun edit = bound({"--action", "editClipboardImage"});
+  ASSERT_EQ(edit.exitCode, 0) << edit.errors.toStdString();
   // The copied red in an editor over the blue.
   const fs::path seen = home / "seen.png";
   std::string red;
