@@ -37,6 +37,13 @@ class ClipboardWriter {
   // it; none otherwise. Reading our own copy here never asks the desktop,
   // which on Wayland would ask us back while we wait for its answer.
   virtual const QMimeData* heldCopy() const { return nullptr; }
+  // Where the held copy's `mimeType` is a file read when asked rather than
+  // bytes kept (heldCopy's data is then empty): that file, which whoever
+  // reads it reads off the GUI thread.
+  virtual std::optional<std::filesystem::path> heldFile(const std::string& mimeType) const {
+    (void)mimeType;
+    return std::nullopt;
+  }
   // `done` once the copies asked for so far have been placed, told whether
   // the clipboard holds the last: a desktop may delay a copy or refuse it.
   virtual void whenPlaced(std::function<void(bool held)> done) { done(holdsLastCopy()); }

@@ -5,6 +5,7 @@
 // handing a reader our bytes and taking another owner's never holds up the
 // GUI thread.
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include <QByteArray>
@@ -15,8 +16,12 @@ class QMimeData;
 
 namespace pictrove {
 
-// Writes `bytes` to `fd` off the GUI thread and closes it.
+// Writes `bytes` to `fd` off the GUI thread and closes it; a reader that
+// takes nothing for ClipboardReader::deadline is left.
 void sendSelectionBytes(int fd, QByteArray bytes);
+// The same with the bytes of `file`, opened and read off the GUI thread; the
+// reader gets nothing when it is gone.
+void sendSelectionFile(int fd, std::filesystem::path file);
 // Sends a reader what `data` holds as `mimeType`; closes `fd` at once when
 // there is nothing (no data, or not in that type).
 void sendSelection(int fd, const QMimeData* data, const char* mimeType);

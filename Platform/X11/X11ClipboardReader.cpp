@@ -20,20 +20,9 @@ using Clock = std::chrono::steady_clock;
 using Failure = ClipboardReader::Failure;
 
 // One connection, used by one job at a time.
-const char* const laneName = "Clipboard reads";
+const char* const readsLane = "Clipboard reads";
 
-struct Event {
-  xcb_generic_event_t* p = nullptr;
-  Event() = default;
-  explicit Event(xcb_generic_event_t* event) : p(event) {}
-  Event(Event&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
-  Event& operator=(Event&& other) noexcept {
-    std::swap(p, other.p);
-    return *this;
-  }
-  ~Event() { std::free(p); }
-  std::uint8_t type() const { return p->response_type & 0x7f; }
-};
+using Event = XcbEvent;
 
 // What a conversion gave: the property's type and its bytes.
 struct Converted {
@@ -218,7 +207,7 @@ X11ClipboardReader::~X11ClipboardReader() = default;
 
 void X11ClipboardReader::types(Background::Guard owner, std::function<void(Types)> then) {
   Background::run(
-      Background::lane(laneName), owner,
+      Background::lane(readsLane), owner,
       [link = link_, deadline = deadline_](const Background::Token& token) -> Types {
         if (!link->open()) return Failure::unreachable;
         auto converted = link->convert(link->targets, deadline, token);
@@ -234,7 +223,7 @@ void X11ClipboardReader::types(Background::Guard owner, std::function<void(Types
 
 void X11ClipboardReader::bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) {
   Background::run(
-      Background::lane(laneName), owner,
+      Background::lane(readsLane), owner,
       [link = link_, deadline = deadline_, mimeType](const Background::Token& token) -> Bytes {
         if (!link->open()) return Failure::unreachable;
         const bool text = mimeType == "text/plain" || mimeType == "text/plain;charset=utf-8";

@@ -14,6 +14,14 @@ class ClipboardSelection {
   virtual void set(QMimeData* data) = 0;
   // Whether the selection is still `data`.
   virtual bool holds(const QMimeData* data) const = 0;
+  // Whether a copy's file is read here when a program asks for it, off the
+  // GUI thread, so that its bytes needn't be kept (FileImageCopy).
+  virtual bool servesFiles() const { return false; }
+  // Whether `data` goes this way; what doesn't goes through Qt's clipboard.
+  virtual bool takes(const QMimeData& data) const {
+    (void)data;
+    return true;
+  }
 };
 
 }  // namespace pictrove

@@ -1,0 +1,80 @@
+#pragma once
+// The clipboard's copy of a screenshot that has its file: "image/png" is the
+// file, read when a program asks for it, off the GUI thread, by whoever
+// serves the selection; the bytes aren't kept in memory for as long as the
+// clipboard is ours. Offered only where a paste is answered off the GUI
+// thread (data-control, a wl_data_source, our own X11 owner): Qt's own
+// clipboard would ask for the bytes on it.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QByteArray>
+#include <QMimeData>
+
+namespace pictrove {
+
+// Offers "text/markdown" that `make` gives only when a program reads it;
+// `make` runs on the GUI thread.
+class LazyMarkdown : public QMimeData {
+ public:
+  explicit LazyMarkdown(std::function<std::string()> make) : make_(std::move(make)) {}
+
+  QStringList formats() const override;
+  bool hasFormat(const QString& mimeType) const override;
+  const std::function<std::string()>& maker() const { return make_; }
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+ private:
+  std::function<std::string()> make_;
+};
+
+class FileImageCopy final : public LazyMarkdown {
+ public:
+  // `markdown` may be null: no Markdown is offered then.
+  FileImageCopy(std::filesystem::path file, std::function<std::string()> markdown);
+
+  QStringList formats() const override;
+  bool hasFormat(const QString& mimeType) const override;
+  const std::filesystem::path& file() const { return file_; }
+
+  // The file `data` reads `mimeType` from, when it is such a copy.
+  static std::optional<std::filesystem::path> fileOf(const QMimeData* data, const QString& mimeType);
+  static const QString pngType;
+
+ protected:
+  // Never the file's bytes: this runs on the GUI thread.
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+ private:
+  std::filesystem::path file_;
+};
+
+// A copy's file, opened for reading off the GUI thread: a descriptor
+// (never mapped, as a file cut short under us would kill a mapping's
+// reader), or none when it is gone, isn't a regular file or is larger
+// than `largest`.
+class CopyFileReader {
+ public:
+  static std::optional<CopyFileReader> open(const std::filesystem::path& file, qsizetype largest);
+  CopyFileReader(CopyFileReader&& other) noexcept;
+  CopyFileReader& operator=(CopyFileReader&& other) noexcept;
+  ~CopyFileReader();
+  // The size it had when opened.
+  qsizetype size() const { return size_; }
+  // Up to `most` bytes more; empty at the end, none on a failure.
+  std::optional<QByteArray> next(qsizetype most);
+  // All of what is left; none on a failure or past `largest`.
+  std::optional<QByteArray> rest(qsizetype largest);
+  int fd() const { return fd_; }
+
+ private:
+  CopyFileReader(int fd, qsizetype size) : fd_(fd), size_(size) {}
+  int fd_ = -1;
+  qsizetype size_ = 0;
+};
+
+}  // namespace pictrove
