@@ -247,6 +247,34 @@ TEST_F(SwayOnWayland, ABoundKeysShotReachesTheClipboardAndMovesNoWindow) {
     EXPECT_FALSE(window.second) << "tiled: " << window.first;
 }
 
+// The shot's copy is its file, read when wl-paste asks: byte for byte the
+// file; once the file is gone a paste gets nothing, and Pictrove goes on.
+TEST_F(SwayOnWayland, TheShotsCopyIsPastedFromItsFileAndNothingOnceItIsGone) {
+  launch();
+  cover("pattern");
+  boundFullScreenShot();
+  if (HasFatalFailure()) return;
+  fs::path shot = newCapture(saveFolder, 0);
+  ASSERT_FALSE(shot.empty());
+  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--list-types"}).output.contains("image/png"); }, 5000ms))
+      << errors();
+  QFile file(QString::fromStdString(shot.string()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  file.close();
+  for (int i = 0; i < 2; ++i) {
+    ToolRun png = run("wl-paste", {"--type", "image/png"});
+    ASSERT_EQ(png.exitCode, 0) << png.errors.toStdString();
+    EXPECT_EQ(png.output.size(), bytes.size());
+    EXPECT_TRUE(png.output == bytes);
+  }
+  fs::remove(shot);
+  ToolRun gone = run("wl-paste", {"--type", "image/png"});
+  EXPECT_TRUE(gone.output.isEmpty());
+  EXPECT_TRUE(run("wl-paste", {"--list-types"}).output.contains("text/uri-list")) << "the copy is still offered";
+  EXPECT_EQ(app->state(), QProcess::Running) << errors();
+}
+
 // The agent approval alert floats over the person's windows instead of
 // taking a tile of its own and moving them aside.
 TEST_F(SwayOnWayland, TheApprovalAlertFloats) {
