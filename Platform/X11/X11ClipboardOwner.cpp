@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,9 +80,23 @@ struct X11ClipboardOwner::Shared {
   std::vector<std::pair<std::uint64_t, std::optional<QByteArray>>> madeAnswers;  // from the GUI thread
   bool serving = false;                                       // a job runs
 
-  // The GUI thread's: what a format made there is made from.
+  // The GUI thread's: what a format made there is made from, and who waits
+  // for a copy to be taken or refused.
   QPointer<QMimeData> guiData;
   std::uint64_t guiGeneration = 0;
+  std::uint64_t guiSettled = 0;
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> guiWaiting;
+
+  void settled(std::uint64_t generation) {
+    guiSettled = std::max(guiSettled, generation);
+    std::vector<std::function<void()>> ready;
+    std::erase_if(guiWaiting, [&](auto& waiting) {
+      if (waiting.first > guiSettled) return false;
+      ready.push_back(std::move(waiting.second));
+      return true;
+    });
+    for (auto& done : ready) done();
+  }
 
   int wakeRead = -1, wakeWrite = -1;
   void wake() const {
@@ -186,8 +201,18 @@ class Server {
   void fail() {
     s_->broken = true;
     s_->held = 0;
-    std::lock_guard lock(s_->mutex);
-    s_->serving = false;
+    std::uint64_t last = 0;
+    {
+      std::lock_guard lock(s_->mutex);
+      s_->serving = false;
+      if (s_->next) last = s_->next->generation;
+    }
+    if (stamping_) last = std::max(last, stamping_->generation);
+    settle(last == 0 ? std::uint64_t(-1) : last);
+  }
+
+  void settle(std::uint64_t generation) {
+    token_.post([shared = s_, generation] { shared->settled(generation); });
   }
 
   void lost(std::uint64_t generation) {
@@ -210,6 +235,7 @@ class Server {
     xcb_set_selection_owner(c(), s_->window, s_->clipboard, time);
     Freed<xcb_get_selection_owner_reply_t> owner{
         xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), s_->clipboard), nullptr)};
+    settle(offer.generation);
     if (!owner || owner->owner != s_->window) {
       current_.reset();
       return lost(offer.generation);
@@ -388,6 +414,7 @@ class Server {
     }
     if (stamping_ && stampDeadline_ <= now) {
       lost(stamping_->generation);
+      settle(stamping_->generation);
       stamping_.reset();
     }
   }
@@ -431,6 +458,11 @@ bool X11ClipboardOwner::takes(const QMimeData& data) const {
 
 bool X11ClipboardOwner::holds(const QMimeData* data) const {
   return data != nullptr && data == data_.get() && shared_->held == generation_;
+}
+
+void X11ClipboardOwner::whenSet(std::function<void()> done) {
+  if (shared_->guiSettled >= generation_ || shared_->broken) return done();
+  shared_->guiWaiting.emplace_back(generation_, std::move(done));
 }
 
 void X11ClipboardOwner::set(QMimeData* data) {

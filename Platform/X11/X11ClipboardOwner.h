@@ -36,6 +36,8 @@ class X11ClipboardOwner final : public QObject, public ClipboardSelection {
   void set(QMimeData* data) override;
   // From the copy until another owner takes the selection or ours failed.
   bool holds(const QMimeData* data) const override;
+  // Once the server has made us the owner, or refused.
+  void whenSet(std::function<void()> done) override;
   bool servesFiles() const override { return true; }
   // Only copies that are their file: the others stay with Qt.
   bool takes(const QMimeData& data) const override;

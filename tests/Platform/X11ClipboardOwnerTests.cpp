@@ -150,8 +150,13 @@ TEST(X11ClipboardOwner, APasteGetsTheFileWholeInPiecesWithItsTargetsAndMarkdownM
   ASSERT_TRUE(owner.takes(*copy));
   owner.set(copy);
   EXPECT_TRUE(owner.holds(copy)) << "held from the copy on";
-  ASSERT_TRUE(s.served(owner, copy));
+  bool placed = false;
+  owner.whenSet([&] { placed = true; });
+  EXPECT_FALSE(placed) << "told before the server made us the owner";
+  ASSERT_TRUE(x11test::processEventsUntil([&] { return placed; }, 10000ms));
+  EXPECT_TRUE(owner.holds(copy));
 
+  // Owned once told so: the first paste is answered.
   const QByteArray targets = s.paste("TARGETS").out;
   for (const char* target : {"TARGETS", "TIMESTAMP", "image/png", "text/uri-list", "text/markdown"})
     EXPECT_TRUE(targets.contains(target)) << target << " in " << targets.toStdString();

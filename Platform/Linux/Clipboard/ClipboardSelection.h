@@ -1,6 +1,8 @@
 #pragma once
 // Where the clipboard's copies go when not through Qt's own clipboard: a
 // selection the desktop lets us set without a window of ours in front.
+#include <functional>
+
 class QMimeData;
 
 namespace pictrove {
@@ -17,6 +19,9 @@ class ClipboardSelection {
   // Whether a copy's file is read here when a program asks for it, off the
   // GUI thread, so that its bytes needn't be kept (FileImageCopy).
   virtual bool servesFiles() const { return false; }
+  // `done` once the last `set` has taken or failed: a selection may be
+  // taken off the GUI thread.
+  virtual void whenSet(std::function<void()> done) { done(); }
   // Whether `data` goes this way; what doesn't goes through Qt's clipboard.
   virtual bool takes(const QMimeData& data) const {
     (void)data;

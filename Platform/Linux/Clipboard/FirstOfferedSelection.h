@@ -11,6 +11,10 @@ class FirstOfferedSelection final : public ClipboardSelection {
 
   bool offered() const override { return open(first_) || open(second_); }
   void set(QMimeData* data) override { way()->set(data); }
+  void whenSet(std::function<void()> done) override {
+    if (offered()) return way()->whenSet(std::move(done));
+    done();
+  }
   bool servesFiles() const override { return offered() && way()->servesFiles(); }
   bool takes(const QMimeData& data) const override { return offered() && way()->takes(data); }
   // A copy stays held after the way it went has closed.

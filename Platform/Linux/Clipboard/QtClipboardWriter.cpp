@@ -28,6 +28,11 @@ bool QtClipboardWriter::holdsLastCopy() const {
 
 const QMimeData* QtClipboardWriter::heldCopy() const { return holdsLastCopy() ? last_.data() : nullptr; }
 
+void QtClipboardWriter::whenPlaced(std::function<void(bool held)> done) {
+  if (selection_ == nullptr) return done(holdsLastCopy());
+  selection_->whenSet([this, done = std::move(done)] { done(holdsLastCopy()); });
+}
+
 std::optional<std::filesystem::path> QtClipboardWriter::heldFile(const std::string& mimeType) const {
   return FileImageCopy::fileOf(heldCopy(), QString::fromStdString(mimeType));
 }

@@ -26,6 +26,7 @@ class QtClipboardWriter final : public ClipboardWriter {
   void copyMarkdown(const std::string& text) override;
   bool holdsLastCopy() const override;
   const QMimeData* heldCopy() const override;
+  void whenPlaced(std::function<void(bool held)> done) override;
   std::optional<std::filesystem::path> heldFile(const std::string& mimeType) const override;
 
  private:
