@@ -38,11 +38,12 @@ class ClipboardWriter {
   // which on Wayland would ask us back while we wait for its answer.
   virtual const QMimeData* heldCopy() const { return nullptr; }
   // Where the held copy's `mimeType` is a file read when asked rather than
-  // bytes kept (heldCopy's data is then empty): that file, which whoever
-  // reads it reads off the GUI thread.
-  virtual std::optional<std::filesystem::path> heldFile(const std::string& mimeType) const {
+  // bytes kept (heldCopy's data is then empty): its read, to run off the
+  // GUI thread, which answers none once the file is gone or no longer the
+  // one copied. Null otherwise.
+  virtual std::function<std::optional<QByteArray>()> heldFileRead(const std::string& mimeType) const {
     (void)mimeType;
-    return std::nullopt;
+    return nullptr;
   }
   // `done` once the copies asked for so far have been placed, told whether
   // the clipboard holds the last: a desktop may delay a copy or refuse it.

@@ -8,21 +8,12 @@
 #include <QMimeData>
 
 #include "Platform/ClipboardWriter.h"
-#include "Platform/Linux/Clipboard/FileImageCopy.h"
 
 namespace pictrove {
 
 namespace {
 
 const std::string uriList = "text/uri-list";
-
-ClipboardReader::Bytes readHeldFile(const std::filesystem::path& file) {
-  std::optional<CopyFileReader> reader = CopyFileReader::open(file, ClipboardReader::largest);
-  if (!reader) return ClipboardReader::Failure::noAnswer;
-  std::optional<QByteArray> bytes = reader->rest(ClipboardReader::largest);
-  if (!bytes) return ClipboardReader::Failure::noAnswer;
-  return std::move(*bytes);
-}
 
 }  // namespace
 
@@ -80,9 +71,14 @@ void ClipboardContents::bytes(const std::string& mimeType, Background::Guard own
     const QString type = QString::fromStdString(mimeType);
     if (!ours->hasFormat(type)) return then(Failure::notOffered);
     // A copy that is its file is read as a program's paste is: off the GUI thread.
-    if (std::optional<std::filesystem::path> file = ours_->heldFile(mimeType))
-      return (void)Background::run(Background::pool(), owner, [file = *file] { return readHeldFile(file); },
-                                   std::move(then));
+    if (auto read = ours_->heldFileRead(mimeType))
+      return (void)Background::run(
+          Background::pool(), owner,
+          [read = std::move(read)]() -> ClipboardReader::Bytes {
+            if (std::optional<QByteArray> bytes = read()) return std::move(*bytes);
+            return Failure::noAnswer;
+          },
+          std::move(then));
     return then(ours->data(type));
   }
   reader_.bytes(mimeType, owner, std::move(then));

@@ -98,10 +98,10 @@ void sendSource(int fd, Source source) {
 
 void sendSelectionBytes(int fd, QByteArray bytes) { sendSource(fd, Source{std::move(bytes), std::nullopt}); }
 
-void sendSelectionFile(int fd, std::filesystem::path file) {
+void sendSelectionFile(int fd, CopyFile file) {
   Background::run(Background::pool(), [fd, file = std::move(file)](const Background::Token& token) {
     std::optional<CopyFileReader> reader = CopyFileReader::open(file, ClipboardReader::largest);
-    // Gone or replaced by something else: the reader gets nothing.
+    // Gone or no longer the one copied: the reader gets nothing.
     if (!reader) return (void)::close(fd);
     writeAll(fd, Source{{}, std::move(reader)}, token);
   });
@@ -109,7 +109,7 @@ void sendSelectionFile(int fd, std::filesystem::path file) {
 
 void sendSelection(int fd, const QMimeData* data, const char* mimeType) {
   const QString type = QString::fromUtf8(mimeType);
-  if (std::optional<std::filesystem::path> file = FileImageCopy::fileOf(data, type))
+  if (std::optional<CopyFile> file = FileImageCopy::fileOf(data, type))
     return sendSelectionFile(fd, std::move(*file));
   std::optional<QByteArray> bytes;
   if (data != nullptr) bytes = DataControlSelection::bytesFor(*data, type);

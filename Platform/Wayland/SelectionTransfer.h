@@ -5,12 +5,12 @@
 // handing a reader our bytes and taking another owner's never holds up the
 // GUI thread.
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #include <QByteArray>
 
 #include "Platform/ClipboardReader.h"
+#include "Platform/Linux/Clipboard/FileImageCopy.h"
 
 class QMimeData;
 
@@ -20,8 +20,8 @@ namespace pictrove {
 // takes nothing for ClipboardReader::deadline is left.
 void sendSelectionBytes(int fd, QByteArray bytes);
 // The same with the bytes of `file`, opened and read off the GUI thread; the
-// reader gets nothing when it is gone.
-void sendSelectionFile(int fd, std::filesystem::path file);
+// reader gets nothing when it is gone or no longer the one copied.
+void sendSelectionFile(int fd, CopyFile file);
 // Sends a reader what `data` holds as `mimeType`; closes `fd` at once when
 // there is nothing (no data, or not in that type).
 void sendSelection(int fd, const QMimeData* data, const char* mimeType);

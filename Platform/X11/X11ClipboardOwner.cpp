@@ -33,7 +33,7 @@ namespace clipboardowner {
 struct Target {
   std::string name;
   QByteArray bytes;
-  std::optional<std::filesystem::path> file;
+  std::optional<CopyFile> file;
   bool made = false;
   xcb_atom_t atom = XCB_NONE;  // named once owned
 };
@@ -308,7 +308,7 @@ class Server {
     if (found == nullptr) return notify(request, XCB_NONE);
     if (found->made) return askGui(request, property, *found);
     if (!found->file) return put(request, property, request.target, found->bytes, std::nullopt);
-    // Read now, here: gone or replaced by something else, the paste gets nothing.
+    // Read now, here: gone or no longer the one copied, the paste gets nothing.
     std::optional<CopyFileReader> file = CopyFileReader::open(*found->file, ClipboardReader::largest);
     if (!file) return notify(request, XCB_NONE);
     if (file->size() > piece_) return put(request, property, request.target, {}, std::move(file));

@@ -446,7 +446,7 @@ TEST_F(OpenImagesFixture, OurScreenshotCopyThatIsItsFileIsReadOffTheGuiThread) {
   ours.copyImageWithMarkdown(png, file, [] { return std::string("![shot](Screenshot.png)"); });
   ASSERT_NE(ours.heldCopy(), nullptr);
   EXPECT_TRUE(ours.heldCopy()->data("image/png").isEmpty()) << "the PNG's bytes were kept";
-  EXPECT_EQ(ours.heldFile("image/png"), std::optional<fs::path>(file));
+  EXPECT_NE(ours.heldFileRead("image/png"), nullptr);
   EXPECT_EQ(read(withOurs, "image/png"), std::make_pair(false, ClipboardReader::Bytes(png)))
       << "read off the GUI thread, answered after the call returned";
   EXPECT_EQ(read(withOurs, "text/markdown"),
@@ -455,6 +455,12 @@ TEST_F(OpenImagesFixture, OurScreenshotCopyThatIsItsFileIsReadOffTheGuiThread) {
   withOurs.offer(&context, [&](ClipboardContents::Answer a) { offer = std::move(a); });
   ASSERT_TRUE(offer);
   EXPECT_EQ(OpenImages::imageSource(std::get<ClipboardContents::Offer>(*offer)), ClipboardImageSource::ofFile(file));
+  // Another file put in its place (an edit saved over it) is no longer the copy; nor is none.
+  const fs::path edited = images / "Edited.png";
+  std::ofstream(edited, std::ios::binary) << "\x89PNG edited since";
+  fs::rename(edited, file);
+  EXPECT_TRUE(std::holds_alternative<ClipboardReader::Failure>(read(withOurs, "image/png").second))
+      << "a file replaced is not the copy";
   fs::remove(file);
   auto [atOnce, gone] = read(withOurs, "image/png");
   EXPECT_FALSE(atOnce);
@@ -466,7 +472,7 @@ TEST_F(OpenImagesFixture, OurScreenshotCopyThatIsItsFileIsReadOffTheGuiThread) {
   inMemory.copyImage(png, file);
   ASSERT_NE(inMemory.heldCopy(), nullptr);
   EXPECT_EQ(inMemory.heldCopy()->data("image/png"), png);
-  EXPECT_EQ(inMemory.heldFile("image/png"), std::nullopt);
+  EXPECT_EQ(inMemory.heldFileRead("image/png"), nullptr);
 }
 
 }  // namespace

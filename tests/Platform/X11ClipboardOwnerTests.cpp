@@ -143,7 +143,7 @@ TEST(X11ClipboardOwner, APasteGetsTheFileWholeInPiecesWithItsTargetsAndMarkdownM
   const std::filesystem::path file = s.write("Screenshot.png", png);
   std::optional<bool> madeOnGui;
   X11ClipboardOwner owner;
-  auto* copy = new FileImageCopy(file, [&] {
+  auto* copy = new FileImageCopy(CopyFile(file), [&] {
     madeOnGui = QThread::currentThread() == QCoreApplication::instance()->thread();
     return std::string("![Screenshot](Screenshot.png)");
   });
@@ -179,7 +179,7 @@ TEST(X11ClipboardOwner, ARequestorThatStallsMidTransferDoesntHoldUpTheNextPaste)
   ASSERT_TRUE(s.server.ok()) << "no Xvfb";
   const QByteArray png = noise(4 * 1024 * 1024 + 5, 5);
   X11ClipboardOwner owner;
-  auto* copy = new FileImageCopy(s.write("Big.png", png), nullptr);
+  auto* copy = new FileImageCopy(CopyFile(s.write("Big.png", png)), nullptr);
   owner.set(copy);
   ASSERT_TRUE(s.served(owner, copy));
   StalledRequestor stalled("image/png");
@@ -191,16 +191,21 @@ TEST(X11ClipboardOwner, ARequestorThatStallsMidTransferDoesntHoldUpTheNextPaste)
   }
 }
 
-// A file deleted or replaced by a folder before the paste: the paste gets
-// nothing, and the owner goes on answering.
-TEST(X11ClipboardOwner, AFileGoneBeforeThePasteIsRefusedAndTheOwnerLives) {
+// A file replaced by another, rewritten, deleted or replaced by a folder
+// before the paste: the paste gets nothing, and the owner goes on answering.
+TEST(X11ClipboardOwner, AFileReplacedOrGoneBeforeThePasteIsRefusedAndTheOwnerLives) {
   Session s;
   ASSERT_TRUE(s.server.ok()) << "no Xvfb";
   X11ClipboardOwner owner;
-  const std::filesystem::path file = s.write("Gone.png", noise(600 * 1024, 7));
-  auto* copy = new FileImageCopy(file, nullptr);
+  const QByteArray png = noise(600 * 1024, 7);
+  const std::filesystem::path file = s.write("Gone.png", png);
+  auto* copy = new FileImageCopy(CopyFile(file), nullptr);
   owner.set(copy);
   ASSERT_TRUE(s.served(owner, copy));
+  EXPECT_TRUE(s.paste("image/png").out == png) << "the file as copied";
+  // An edit saved over it, as a new file put in its place.
+  std::filesystem::rename(s.write("Edited.png", noise(600 * 1024, 8)), file);
+  EXPECT_TRUE(s.paste("image/png").out.isEmpty()) << "another file in its place";
   std::filesystem::remove(file);
   Pasted gone = s.paste("image/png");
   EXPECT_NE(gone.exitCode, 0);
@@ -212,7 +217,7 @@ TEST(X11ClipboardOwner, AFileGoneBeforeThePasteIsRefusedAndTheOwnerLives) {
 
   // The next copy is served as the first was.
   const QByteArray small = noise(1000, 9);
-  auto* next = new FileImageCopy(s.write("Small.png", small), nullptr);
+  auto* next = new FileImageCopy(CopyFile(s.write("Small.png", small)), nullptr);
   owner.set(next);
   EXPECT_FALSE(owner.holds(copy));
   ASSERT_TRUE(s.served(owner, next));
@@ -227,7 +232,7 @@ TEST(X11ClipboardOwner, AnotherOwnerTakesTheClipboardFromUs) {
   QMimeData text;
   text.setText("words");
   EXPECT_FALSE(owner.takes(text));
-  auto* copy = new FileImageCopy(s.write("Shot.png", noise(100, 1)), nullptr);
+  auto* copy = new FileImageCopy(CopyFile(s.write("Shot.png", noise(100, 1))), nullptr);
   owner.set(copy);
   ASSERT_TRUE(s.served(owner, copy));
   const std::filesystem::path words = s.write("words.txt", "someone else's");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <utility>
 
 #include <QUrl>
@@ -34,9 +35,46 @@ QVariant LazyMarkdown::retrieveData(const QString& mimeType, QMetaType type) con
   return QMimeData::retrieveData(mimeType, type);
 }
 
-FileImageCopy::FileImageCopy(std::filesystem::path file, std::function<std::string()> markdown)
+struct CopyFile::Identity {
+  std::mutex mutex;
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec changed{};
+
+  // Whether `about` is the file as copied; the first seen is.
+  bool is(const struct stat& about) {
+    std::lock_guard lock(mutex);
+    if (!known) {
+      known = true;
+      device = about.st_dev;
+      inode = about.st_ino;
+      size = about.st_size;
+      changed = about.st_mtim;
+      return true;
+    }
+    return device == about.st_dev && inode == about.st_ino && size == about.st_size &&
+           changed.tv_sec == about.st_mtim.tv_sec && changed.tv_nsec == about.st_mtim.tv_nsec;
+  }
+};
+
+CopyFile::CopyFile(std::filesystem::path path) : path_(std::move(path)), identity_(std::make_shared<Identity>()) {}
+
+void CopyFile::note() const {
+  struct stat about{};
+  if (::stat(path_.c_str(), &about) == 0 && S_ISREG(about.st_mode)) identity_->is(about);
+}
+
+std::optional<QByteArray> CopyFile::readAll(qsizetype largest) const {
+  std::optional<CopyFileReader> reader = CopyFileReader::open(*this, largest);
+  if (!reader) return std::nullopt;
+  return reader->rest(largest);
+}
+
+FileImageCopy::FileImageCopy(CopyFile file, std::function<std::string()> markdown)
     : LazyMarkdown(std::move(markdown)), file_(std::move(file)) {
-  setUrls({QUrl::fromLocalFile(QString::fromStdString(file_.string()))});
+  setUrls({QUrl::fromLocalFile(QString::fromStdString(file_.path().string()))});
 }
 
 QStringList FileImageCopy::formats() const {
@@ -54,17 +92,18 @@ QVariant FileImageCopy::retrieveData(const QString& mimeType, QMetaType type) co
   return LazyMarkdown::retrieveData(mimeType, type);
 }
 
-std::optional<std::filesystem::path> FileImageCopy::fileOf(const QMimeData* data, const QString& mimeType) {
+std::optional<CopyFile> FileImageCopy::fileOf(const QMimeData* data, const QString& mimeType) {
   auto* copy = dynamic_cast<const FileImageCopy*>(data);
   if (copy == nullptr || mimeType != pngType) return std::nullopt;
   return copy->file();
 }
 
-std::optional<CopyFileReader> CopyFileReader::open(const std::filesystem::path& file, qsizetype largest) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+std::optional<CopyFileReader> CopyFileReader::open(const CopyFile& file, qsizetype largest) {
+  // Not blocking: a pipe put in its place mustn't hold the reader.
+  int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat about{};
-  if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || about.st_size > largest) {
+  if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || about.st_size > largest || !file.identity_->is(about)) {
     ::close(fd);
     return std::nullopt;
   }

@@ -7,6 +7,7 @@
 // clipboard would ask for the bytes on it.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,17 +33,39 @@ class LazyMarkdown : public QMimeData {
   std::function<std::string()> make_;
 };
 
+// A copy's file, and what it was when copied: its device, inode, size and
+// change time, noted off the GUI thread once copied (or by the first read,
+// whichever comes first). A file replaced or rewritten since is no longer
+// the copy. Copies share what was noted.
+class CopyFile {
+ public:
+  explicit CopyFile(std::filesystem::path path);
+  const std::filesystem::path& path() const { return path_; }
+  // Off the GUI thread.
+  void note() const;
+  // Off the GUI thread: the whole file, or none when it is gone, no longer
+  // the one copied, or larger than `largest`.
+  std::optional<QByteArray> readAll(qsizetype largest) const;
+
+  struct Identity;
+
+ private:
+  friend class CopyFileReader;
+  std::filesystem::path path_;
+  std::shared_ptr<Identity> identity_;
+};
+
 class FileImageCopy final : public LazyMarkdown {
  public:
   // `markdown` may be null: no Markdown is offered then.
-  FileImageCopy(std::filesystem::path file, std::function<std::string()> markdown);
+  FileImageCopy(CopyFile file, std::function<std::string()> markdown);
 
   QStringList formats() const override;
   bool hasFormat(const QString& mimeType) const override;
-  const std::filesystem::path& file() const { return file_; }
+  const CopyFile& file() const { return file_; }
 
   // The file `data` reads `mimeType` from, when it is such a copy.
-  static std::optional<std::filesystem::path> fileOf(const QMimeData* data, const QString& mimeType);
+  static std::optional<CopyFile> fileOf(const QMimeData* data, const QString& mimeType);
   static const QString pngType;
 
  protected:
@@ -50,16 +73,16 @@ class FileImageCopy final : public LazyMarkdown {
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
  private:
-  std::filesystem::path file_;
+  CopyFile file_;
 };
 
 // A copy's file, opened for reading off the GUI thread: a descriptor
 // (never mapped, as a file cut short under us would kill a mapping's
-// reader), or none when it is gone, isn't a regular file or is larger
-// than `largest`.
+// reader), or none when it is gone, isn't a regular file, is no longer the
+// one copied or is larger than `largest`.
 class CopyFileReader {
  public:
-  static std::optional<CopyFileReader> open(const std::filesystem::path& file, qsizetype largest);
+  static std::optional<CopyFileReader> open(const CopyFile& file, qsizetype largest);
   CopyFileReader(CopyFileReader&& other) noexcept;
   CopyFileReader& operator=(CopyFileReader&& other) noexcept;
   ~CopyFileReader();

@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "Background/Background.h"
+#include "Platform/ClipboardReader.h"
 #include "Platform/Linux/Clipboard/FileImageCopy.h"
 
 namespace pictrove {
@@ -33,8 +35,17 @@ void QtClipboardWriter::whenPlaced(std::function<void(bool held)> done) {
   selection_->whenSet([this, done = std::move(done)] { done(holdsLastCopy()); });
 }
 
-std::optional<std::filesystem::path> QtClipboardWriter::heldFile(const std::string& mimeType) const {
-  return FileImageCopy::fileOf(heldCopy(), QString::fromStdString(mimeType));
+std::function<std::optional<QByteArray>()> QtClipboardWriter::heldFileRead(const std::string& mimeType) const {
+  std::optional<CopyFile> file = FileImageCopy::fileOf(heldCopy(), QString::fromStdString(mimeType));
+  if (!file) return nullptr;
+  return [file = *file] { return file.readAll(ClipboardReader::largest); };
+}
+
+void QtClipboardWriter::putFile(const std::filesystem::path& file, std::function<std::string()> markdown) {
+  CopyFile copied(file);
+  // What the file is now, so that one put in its place later isn't taken for it.
+  Background::run(Background::pool(), [copied] { copied.note(); });
+  put(new FileImageCopy(std::move(copied), std::move(markdown)));
 }
 
 bool QtClipboardWriter::servesFiles() const {
@@ -43,7 +54,7 @@ bool QtClipboardWriter::servesFiles() const {
 
 void QtClipboardWriter::copyImageWithMarkdown(const QByteArray& png, const std::filesystem::path& file,
                                               std::function<std::string()> markdown) {
-  if (servesFiles()) return put(new FileImageCopy(file, std::move(markdown)));
+  if (servesFiles()) return putFile(file, std::move(markdown));
   auto* data = new LazyMarkdown(std::move(markdown));
   data->setData("image/png", png);
   data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
@@ -58,7 +69,7 @@ void QtClipboardWriter::copyMarkdown(const std::string& text) {
 }
 
 void QtClipboardWriter::copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) {
-  if (file && servesFiles()) return put(new FileImageCopy(*file, nullptr));
+  if (file && servesFiles()) return putFile(*file, nullptr);
   auto* data = new QMimeData;
   data->setData("image/png", png);
   if (file) data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file->string()))});

@@ -27,11 +27,12 @@ class QtClipboardWriter final : public ClipboardWriter {
   bool holdsLastCopy() const override;
   const QMimeData* heldCopy() const override;
   void whenPlaced(std::function<void(bool held)> done) override;
-  std::optional<std::filesystem::path> heldFile(const std::string& mimeType) const override;
+  std::function<std::optional<QByteArray>()> heldFileRead(const std::string& mimeType) const override;
 
  private:
   void put(QMimeData* data);
   void place(QMimeData* data);
+  void putFile(const std::filesystem::path& file, std::function<std::string()> markdown);
   // Whether a screenshot's copy can be its file, read when asked.
   bool servesFiles() const;
   ClipboardSelection* selection_;
