@@ -22,6 +22,7 @@
 
 #include "Platform/Linux/Clipboard/FileImageCopy.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SelectionWindow.h"
 #include "Platform/X11/XcbReply.h"
 
 namespace pictrove {
@@ -111,27 +112,16 @@ struct X11ClipboardOwner::Shared {
   }
 
   // The connection, used only by the serving job.
-  std::unique_ptr<X11Connection> x;
-  xcb_window_t window = XCB_NONE;
-  xcb_atom_t clipboard = XCB_NONE, targets = XCB_NONE, timestamp = XCB_NONE, incr = XCB_NONE,
-             stamp = XCB_NONE;
+  X11SelectionWindow link;
+  xcb_atom_t timestamp = XCB_NONE, stamp = XCB_NONE;
 
   bool open() {
-    if (x && !xcb_connection_has_error(x->get())) return true;
-    x = X11Connection::open();
-    if (!x) return false;
-    xcb_connection_t* c = x->get();
-    window = xcb_generate_id(c);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    clipboard = x->atom("CLIPBOARD");
-    targets = x->atom("TARGETS");
-    timestamp = x->atom("TIMESTAMP");
-    incr = x->atom("INCR");
-    stamp = x->atom("PICTROVE_CLIPBOARD_TIME");
-    xcb_flush(c);
-    return !xcb_connection_has_error(c);
+    if (link.connected()) return true;
+    if (!link.connect()) return false;
+    timestamp = link.x->atom("TIMESTAMP");
+    stamp = link.x->atom("PICTROVE_CLIPBOARD_TIME");
+    xcb_flush(link.x->get());
+    return link.connected();
   }
 };
 
@@ -196,7 +186,7 @@ class Server {
     Clock::time_point deadline;
   };
 
-  xcb_connection_t* c() const { return s_->x->get(); }
+  xcb_connection_t* c() const { return s_->link.x->get(); }
 
   void fail() {
     s_->broken = true;
@@ -223,7 +213,7 @@ class Server {
   // The time of the ownership is the server's, from a change of a property
   // of ours: ICCCM's owners don't take CurrentTime.
   void askTime() {
-    xcb_change_property(c(), XCB_PROP_MODE_APPEND, s_->window, s_->stamp, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_change_property(c(), XCB_PROP_MODE_APPEND, s_->link.window, s_->stamp, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(c());
     stampDeadline_ = Clock::now() + s_->deadline;
   }
@@ -231,12 +221,12 @@ class Server {
   void own(xcb_timestamp_t time) {
     Offer offer = std::move(*stamping_);
     stamping_.reset();
-    for (Target& target : offer.targets) target.atom = s_->x->atom(target.name.c_str());
-    xcb_set_selection_owner(c(), s_->window, s_->clipboard, time);
+    for (Target& target : offer.targets) target.atom = s_->link.x->atom(target.name.c_str());
+    xcb_set_selection_owner(c(), s_->link.window, s_->link.clipboard, time);
     Freed<xcb_get_selection_owner_reply_t> owner{
-        xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), s_->clipboard), nullptr)};
+        xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), s_->link.clipboard), nullptr)};
     settle(offer.generation);
-    if (!owner || owner->owner != s_->window) {
+    if (!owner || owner->owner != s_->link.window) {
       current_.reset();
       return lost(offer.generation);
     }
@@ -255,7 +245,7 @@ class Server {
       }
       case XCB_PROPERTY_NOTIFY: {
         auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.p);
-        if (notify->window == s_->window && notify->atom == s_->stamp && notify->state == XCB_PROPERTY_NEW_VALUE) {
+        if (notify->window == s_->link.window && notify->atom == s_->stamp && notify->state == XCB_PROPERTY_NEW_VALUE) {
           if (stamping_) own(notify->time);
           return;
         }
@@ -265,7 +255,7 @@ class Server {
       case XCB_SELECTION_REQUEST: return answer(*reinterpret_cast<xcb_selection_request_event_t*>(event.p));
       case XCB_SELECTION_CLEAR: {
         auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event.p);
-        if (clear->selection != s_->clipboard || !current_ || clear->time < ownedSince_) return;
+        if (clear->selection != s_->link.clipboard || !current_ || clear->time < ownedSince_) return;
         lost(current_->generation);
         current_.reset();
         return;
@@ -287,11 +277,11 @@ class Server {
 
   void answer(const xcb_selection_request_event_t& request) {
     const bool inTime = request.time == XCB_CURRENT_TIME || request.time >= ownedSince_;
-    if (request.selection != s_->clipboard || !current_ || !inTime) return notify(request, XCB_NONE);
+    if (request.selection != s_->link.clipboard || !current_ || !inTime) return notify(request, XCB_NONE);
     // Programs of before ICCCM 2 give no property.
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
-    if (request.target == s_->targets) {
-      std::vector<xcb_atom_t> atoms{s_->targets, s_->timestamp};
+    if (request.target == s_->link.targets) {
+      std::vector<xcb_atom_t> atoms{s_->link.targets, s_->timestamp};
       for (const Target& target : current_->targets) atoms.push_back(target.atom);
       xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
                           std::uint32_t(atoms.size()), atoms.data());
@@ -330,7 +320,7 @@ class Server {
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c(), request.requestor, XCB_CW_EVENT_MASK, &events);
     const std::uint32_t size = std::uint32_t(file ? file->size() : bytes.size());
-    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request.requestor, property, s_->incr, 32, 1, &size);
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request.requestor, property, s_->link.incr, 32, 1, &size);
     notify(request, property);
     transfers_.push_back(
         Transfer{request.requestor, property, type, std::move(bytes), std::move(file), Clock::now() + s_->deadline});
