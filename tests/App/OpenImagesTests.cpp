@@ -415,7 +415,7 @@ TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
 
 // A screenshot's copy that is its file, where the selection serves files
 // (data-control, our X11 owner), keeps no bytes: our own read of it reads
-// the file off the GUI thread, and a file gone by then is a failure. Where
+// the file off the GUI thread, and a file written over by then is a failure. Where
 // the copy goes through Qt's clipboard, which answers on the GUI thread, the
 // bytes are kept.
 TEST_F(OpenImagesFixture, OurScreenshotCopyThatIsItsFileIsReadOffTheGuiThread) {
@@ -455,16 +455,23 @@ TEST_F(OpenImagesFixture, OurScreenshotCopyThatIsItsFileIsReadOffTheGuiThread) {
   withOurs.offer(&context, [&](ClipboardContents::Answer a) { offer = std::move(a); });
   ASSERT_TRUE(offer);
   EXPECT_EQ(OpenImages::imageSource(std::get<ClipboardContents::Offer>(*offer)), ClipboardImageSource::ofFile(file));
-  // Another file put in its place (an edit saved over it) is no longer the copy; nor is none.
+  // An edit saved over it (another file put in its place) or the file
+  // removed leaves the copy as it was; a file written over in place doesn't.
   const fs::path edited = images / "Edited.png";
   std::ofstream(edited, std::ios::binary) << "\x89PNG edited since";
   fs::rename(edited, file);
-  EXPECT_TRUE(std::holds_alternative<ClipboardReader::Failure>(read(withOurs, "image/png").second))
-      << "a file replaced is not the copy";
+  EXPECT_EQ(read(withOurs, "image/png").second, ClipboardReader::Bytes(png)) << "another file in its place";
   fs::remove(file);
   auto [atOnce, gone] = read(withOurs, "image/png");
   EXPECT_FALSE(atOnce);
-  EXPECT_TRUE(std::holds_alternative<ClipboardReader::Failure>(gone)) << "a file gone is no image";
+  EXPECT_EQ(gone, ClipboardReader::Bytes(png)) << "the file removed";
+  const fs::path rewritten = images / "Rewritten.png";
+  std::ofstream(rewritten, std::ios::binary).write(png.constData(), png.size());
+  ours.copyImageWithMarkdown(png, rewritten, [] { return std::string(); });
+  EXPECT_EQ(read(withOurs, "image/png").second, ClipboardReader::Bytes(png));
+  std::ofstream(rewritten, std::ios::binary | std::ios::trunc) << "written over in place";
+  EXPECT_TRUE(std::holds_alternative<ClipboardReader::Failure>(read(withOurs, "image/png").second))
+      << "a file written over in place is not the copy";
   EXPECT_EQ(other.typeAsks + other.byteAsks, 0);
 
   Selection qtWay(false);

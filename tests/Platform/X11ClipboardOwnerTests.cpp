@@ -1,7 +1,7 @@
 // A screenshot's copy served from its file by our own CLIPBOARD owner, on an
 // Xvfb of the test's own, to xclip: the file whole through INCR pieces, the
-// targets, a requestor that stops mid-transfer, a file gone before the
-// paste, and another owner taking the clipboard. Labelled x11.
+// targets, a requestor that stops mid-transfer, a file replaced or written
+// over before the paste, and another owner taking the clipboard. Labelled x11.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -191,9 +191,11 @@ TEST(X11ClipboardOwner, ARequestorThatStallsMidTransferDoesntHoldUpTheNextPaste)
   }
 }
 
-// A file replaced by another, rewritten, deleted or replaced by a folder
-// before the paste: the paste gets nothing, and the owner goes on answering.
-TEST(X11ClipboardOwner, AFileReplacedOrGoneBeforeThePasteIsRefusedAndTheOwnerLives) {
+// The copy is the file as copied: an edit saved over it (a new file put in
+// its place), the file removed or a folder in its place still paste what
+// was copied; a file written over in place pastes nothing, and the owner
+// goes on answering.
+TEST(X11ClipboardOwner, TheCopyOutlivesItsFileReplacedOrGoneButNotRewrittenInPlace) {
   Session s;
   ASSERT_TRUE(s.server.ok()) << "no Xvfb";
   X11ClipboardOwner owner;
@@ -203,17 +205,29 @@ TEST(X11ClipboardOwner, AFileReplacedOrGoneBeforeThePasteIsRefusedAndTheOwnerLiv
   owner.set(copy);
   ASSERT_TRUE(s.served(owner, copy));
   EXPECT_TRUE(s.paste("image/png").out == png) << "the file as copied";
-  // An edit saved over it, as a new file put in its place.
   std::filesystem::rename(s.write("Edited.png", noise(600 * 1024, 8)), file);
-  EXPECT_TRUE(s.paste("image/png").out.isEmpty()) << "another file in its place";
+  EXPECT_TRUE(s.paste("image/png").out == png) << "another file in its place";
   std::filesystem::remove(file);
-  Pasted gone = s.paste("image/png");
-  EXPECT_NE(gone.exitCode, 0);
-  EXPECT_TRUE(gone.out.isEmpty());
+  EXPECT_TRUE(s.paste("image/png").out == png) << "the file removed";
   std::filesystem::create_directory(file);
-  EXPECT_TRUE(s.paste("image/png").out.isEmpty()) << "a folder in its place";
+  EXPECT_TRUE(s.paste("image/png").out == png) << "a folder in its place";
+  std::filesystem::remove(file);
+
+  const std::filesystem::path rewritten = s.write("Rewritten.png", png);
+  auto* again = new FileImageCopy(CopyFile(rewritten), nullptr);
+  owner.set(again);
+  ASSERT_TRUE(s.served(owner, again));
+  EXPECT_TRUE(s.paste("image/png").out == png);
+  {
+    std::ofstream over(rewritten, std::ios::binary | std::ios::trunc);
+    over << "written over in place";
+  }
+  Pasted over = s.paste("image/png");
+  EXPECT_NE(over.exitCode, 0);
+  EXPECT_TRUE(over.out.isEmpty()) << "a file written over in place";
   EXPECT_TRUE(s.paste("TARGETS").out.contains("image/png")) << "the owner still answers";
-  EXPECT_TRUE(owner.holds(copy));
+  EXPECT_TRUE(owner.holds(again));
+  copy = again;
 
   // The next copy is served as the first was.
   const QByteArray small = noise(1000, 9);

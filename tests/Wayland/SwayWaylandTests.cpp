@@ -252,8 +252,8 @@ TEST_F(SwayOnWayland, ABoundKeysShotReachesTheClipboardAndMovesNoWindow) {
 }
 
 // The shot's copy is its file, read when wl-paste asks: byte for byte the
-// file; once the file is gone a paste gets nothing, and Pictrove goes on.
-TEST_F(SwayOnWayland, TheShotsCopyIsPastedFromItsFileAndNothingOnceItIsGone) {
+// file, and still what was copied once the file is gone.
+TEST_F(SwayOnWayland, TheShotsCopyIsPastedFromItsFileAndOutlivesIt) {
   fs::path shot = patternShot();
   if (HasFatalFailure()) return;
   ASSERT_FALSE(shot.empty());
@@ -271,8 +271,7 @@ TEST_F(SwayOnWayland, TheShotsCopyIsPastedFromItsFileAndNothingOnceItIsGone) {
   }
   fs::remove(shot);
   ToolRun gone = run("wl-paste", {"--type", "image/png"});
-  EXPECT_TRUE(gone.output.isEmpty());
-  EXPECT_TRUE(run("wl-paste", {"--list-types"}).output.contains("text/uri-list")) << "the copy is still offered";
+  EXPECT_TRUE(gone.output == bytes) << "the file removed";
   EXPECT_EQ(app->state(), QProcess::Running) << errors();
 }
 

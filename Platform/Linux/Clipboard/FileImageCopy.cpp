@@ -37,34 +37,49 @@ QVariant LazyMarkdown::retrieveData(const QString& mimeType, QMetaType type) con
 
 struct CopyFile::Identity {
   std::mutex mutex;
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
+  bool opened = false;
+  // The file as copied, held open: a file saved over by a rename or removed
+  // since still reads as the copy.
+  int fd = -1;
   off_t size = 0;
   timespec changed{};
 
-  // Whether `about` is the file as copied; the first seen is.
-  bool is(const struct stat& about) {
+  ~Identity() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  // The copy's descriptor, opened the first time; -1 when it wasn't a
+  // regular file then.
+  int held(const std::filesystem::path& path) {
     std::lock_guard lock(mutex);
-    if (!known) {
-      known = true;
-      device = about.st_dev;
-      inode = about.st_ino;
+    if (opened) return fd;
+    opened = true;
+    // Not blocking: a pipe put in its place mustn't hold the reader.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat about{};
+    if (fd >= 0 && (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) {
       size = about.st_size;
       changed = about.st_mtim;
-      return true;
     }
-    return device == about.st_dev && inode == about.st_ino && size == about.st_size &&
-           changed.tv_sec == about.st_mtim.tv_sec && changed.tv_nsec == about.st_mtim.tv_nsec;
+    return fd;
+  }
+
+  // Whether the held file still has what was copied: one written over in
+  // place no longer does.
+  bool unchanged() const {
+    struct stat about{};
+    return ::fstat(fd, &about) == 0 && about.st_size == size && about.st_mtim.tv_sec == changed.tv_sec &&
+           about.st_mtim.tv_nsec == changed.tv_nsec;
   }
 };
 
 CopyFile::CopyFile(std::filesystem::path path) : path_(std::move(path)), identity_(std::make_shared<Identity>()) {}
 
-void CopyFile::note() const {
-  struct stat about{};
-  if (::stat(path_.c_str(), &about) == 0 && S_ISREG(about.st_mode)) identity_->is(about);
-}
+void CopyFile::note() const { identity_->held(path_); }
 
 std::optional<QByteArray> CopyFile::readAll(qsizetype largest) const {
   std::optional<CopyFileReader> reader = CopyFileReader::open(*this, largest);
@@ -99,36 +114,28 @@ std::optional<CopyFile> FileImageCopy::fileOf(const QMimeData* data, const QStri
 }
 
 std::optional<CopyFileReader> CopyFileReader::open(const CopyFile& file, qsizetype largest) {
-  // Not blocking: a pipe put in its place mustn't hold the reader.
-  int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat about{};
-  if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || about.st_size > largest || !file.identity_->is(about)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  return CopyFileReader(fd, qsizetype(about.st_size));
+  const int fd = file.identity_->held(file.path());
+  if (fd < 0 || !file.identity_->unchanged() || file.identity_->size > largest) return std::nullopt;
+  return CopyFileReader(file.identity_, qsizetype(file.identity_->size));
 }
 
-CopyFileReader::CopyFileReader(CopyFileReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+CopyFileReader::CopyFileReader(std::shared_ptr<const CopyFile::Identity> file, qsizetype size)
+    : file_(std::move(file)), size_(size) {}
 
-CopyFileReader& CopyFileReader::operator=(CopyFileReader&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  std::swap(size_, other.size_);
-  return *this;
-}
+CopyFileReader::CopyFileReader(CopyFileReader&& other) noexcept = default;
 
-CopyFileReader::~CopyFileReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+CopyFileReader& CopyFileReader::operator=(CopyFileReader&& other) noexcept = default;
+
+CopyFileReader::~CopyFileReader() = default;
 
 std::optional<QByteArray> CopyFileReader::next(qsizetype most) {
   QByteArray piece(most, Qt::Uninitialized);
   for (;;) {
-    ssize_t got = ::read(fd_, piece.data(), std::size_t(most));
+    // Each reader keeps its own place in the one descriptor.
+    ssize_t got = ::pread(file_->fd, piece.data(), std::size_t(most), offset_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
+    offset_ += got;
     piece.truncate(qsizetype(got));
     return piece;
   }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QMimeData>
 
@@ -33,18 +35,19 @@ class LazyMarkdown : public QMimeData {
   std::function<std::string()> make_;
 };
 
-// A copy's file, and what it was when copied: its device, inode, size and
-// change time, noted off the GUI thread once copied (or by the first read,
-// whichever comes first). A file replaced or rewritten since is no longer
-// the copy. Copies share what was noted.
+// A copy's file, opened off the GUI thread once copied (or by the first
+// read, whichever comes first) and held open while copies of it live, so
+// that a file saved over by a rename or removed since still reads as what
+// was copied; one written over in place (its size or change time moved)
+// no longer does. Copies share the one descriptor.
 class CopyFile {
  public:
   explicit CopyFile(std::filesystem::path path);
   const std::filesystem::path& path() const { return path_; }
   // Off the GUI thread.
   void note() const;
-  // Off the GUI thread: the whole file, or none when it is gone, no longer
-  // the one copied, or larger than `largest`.
+  // Off the GUI thread: the whole file, or none when it couldn't be opened,
+  // was written over in place, or is larger than `largest`.
   std::optional<QByteArray> readAll(qsizetype largest) const;
 
   struct Identity;
@@ -76,10 +79,10 @@ class FileImageCopy final : public LazyMarkdown {
   CopyFile file_;
 };
 
-// A copy's file, opened for reading off the GUI thread: a descriptor
+// A copy's file, read off the GUI thread through its held descriptor
 // (never mapped, as a file cut short under us would kill a mapping's
-// reader), or none when it is gone, isn't a regular file, is no longer the
-// one copied or is larger than `largest`.
+// reader); none when it wasn't a regular file, was written over in place or
+// is larger than `largest`.
 class CopyFileReader {
  public:
   static std::optional<CopyFileReader> open(const CopyFile& file, qsizetype largest);
@@ -92,12 +95,12 @@ class CopyFileReader {
   std::optional<QByteArray> next(qsizetype most);
   // All of what is left; none on a failure or past `largest`.
   std::optional<QByteArray> rest(qsizetype largest);
-  int fd() const { return fd_; }
 
  private:
-  CopyFileReader(int fd, qsizetype size) : fd_(fd), size_(size) {}
-  int fd_ = -1;
+  CopyFileReader(std::shared_ptr<const CopyFile::Identity> file, qsizetype size);
+  std::shared_ptr<const CopyFile::Identity> file_;
   qsizetype size_ = 0;
+  off_t offset_ = 0;
 };
 
 }  // namespace pictrove
