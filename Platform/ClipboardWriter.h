@@ -37,6 +37,14 @@ class ClipboardWriter {
   // it; none otherwise. Reading our own copy here never asks the desktop,
   // which on Wayland would ask us back while we wait for its answer.
   virtual const QMimeData* heldCopy() const { return nullptr; }
+  // Where the held copy's `mimeType` is a file read when asked rather than
+  // bytes kept (heldCopy's data is then empty): its read, to run off the
+  // GUI thread, which answers none once the file is gone or no longer the
+  // one copied. Null otherwise.
+  virtual std::function<std::optional<QByteArray>()> heldFileRead(const std::string& mimeType) const {
+    (void)mimeType;
+    return nullptr;
+  }
   // `done` once the copies asked for so far have been placed, told whether
   // the clipboard holds the last: a desktop may delay a copy or refuse it.
   virtual void whenPlaced(std::function<void(bool held)> done) { done(holdsLastCopy()); }

@@ -70,6 +70,15 @@ void ClipboardContents::bytes(const std::string& mimeType, Background::Guard own
   if (const QMimeData* ours = held()) {
     const QString type = QString::fromStdString(mimeType);
     if (!ours->hasFormat(type)) return then(Failure::notOffered);
+    // A copy that is its file is read as a program's paste is: off the GUI thread.
+    if (auto read = ours_->heldFileRead(mimeType))
+      return (void)Background::run(
+          Background::pool(), owner,
+          [read = std::move(read)]() -> ClipboardReader::Bytes {
+            if (std::optional<QByteArray> bytes = read()) return std::move(*bytes);
+            return Failure::noAnswer;
+          },
+          std::move(then));
     return then(ours->data(type));
   }
   reader_.bytes(mimeType, owner, std::move(then));

@@ -10,13 +10,18 @@
 #include <QByteArray>
 
 #include "Platform/ClipboardReader.h"
+#include "Platform/Linux/Clipboard/FileImageCopy.h"
 
 class QMimeData;
 
 namespace pictrove {
 
-// Writes `bytes` to `fd` off the GUI thread and closes it.
+// Writes `bytes` to `fd` off the GUI thread and closes it; a reader that
+// takes nothing for ClipboardReader::deadline is left.
 void sendSelectionBytes(int fd, QByteArray bytes);
+// The same with the bytes of `file`, opened and read off the GUI thread; the
+// reader gets nothing when it is gone or no longer the one copied.
+void sendSelectionFile(int fd, CopyFile file);
 // Sends a reader what `data` holds as `mimeType`; closes `fd` at once when
 // there is nothing (no data, or not in that type).
 void sendSelection(int fd, const QMimeData* data, const char* mimeType);

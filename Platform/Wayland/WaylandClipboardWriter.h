@@ -36,6 +36,9 @@ class WaylandClipboardWriter final : public QObject, public ClipboardWriter {
   void copyMarkdown(const std::string& text) override;
   bool holdsLastCopy() const override { return inner_.holdsLastCopy(); }
   const QMimeData* heldCopy() const override { return inner_.heldCopy(); }
+  std::function<std::optional<QByteArray>()> heldFileRead(const std::string& mimeType) const override {
+    return inner_.heldFileRead(mimeType);
+  }
   // Once the compositor has answered the last copy.
   void whenPlaced(std::function<void(bool held)> done) override;
 

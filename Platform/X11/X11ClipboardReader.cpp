@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SelectionWindow.h"
 #include "Platform/X11/XcbReply.h"
 
 namespace pictrove {
@@ -20,20 +21,9 @@ using Clock = std::chrono::steady_clock;
 using Failure = ClipboardReader::Failure;
 
 // One connection, used by one job at a time.
-const char* const laneName = "Clipboard reads";
+const char* const readsLane = "Clipboard reads";
 
-struct Event {
-  xcb_generic_event_t* p = nullptr;
-  Event() = default;
-  explicit Event(xcb_generic_event_t* event) : p(event) {}
-  Event(Event&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
-  Event& operator=(Event&& other) noexcept {
-    std::swap(p, other.p);
-    return *this;
-  }
-  ~Event() { std::free(p); }
-  std::uint8_t type() const { return p->response_type & 0x7f; }
-};
+using Event = XcbEvent;
 
 // What a conversion gave: the property's type and its bytes.
 struct Converted {
@@ -44,10 +34,8 @@ struct Converted {
 
 }  // namespace
 
-struct X11ClipboardReader::Link {
-  std::unique_ptr<X11Connection> x;
-  xcb_window_t window = XCB_NONE;
-  xcb_atom_t clipboard = XCB_NONE, targets = XCB_NONE, incr = XCB_NONE, property = XCB_NONE, utf8 = XCB_NONE;
+struct X11ClipboardReader::Link : X11SelectionWindow {
+  xcb_atom_t property = XCB_NONE, utf8 = XCB_NONE;
   std::map<xcb_atom_t, std::string> names;
 
   ~Link() { close(); }
@@ -64,21 +52,12 @@ struct X11ClipboardReader::Link {
 
   // Connected, with our window; made again after the server dropped us.
   bool open() {
-    if (x && !xcb_connection_has_error(x->get())) return true;
+    if (connected()) return true;
     close();
-    x = X11Connection::open();
-    if (!x) return false;
-    xcb_connection_t* c = x->get();
-    window = xcb_generate_id(c);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    clipboard = x->atom("CLIPBOARD");
-    targets = x->atom("TARGETS");
-    incr = x->atom("INCR");
+    if (!connect()) return false;
     property = x->atom("PICTROVE_CLIPBOARD");
     utf8 = x->atom("UTF8_STRING");
-    return !xcb_connection_has_error(c);
+    return connected();
   }
 
   xcb_connection_t* c() const { return x->get(); }
@@ -218,7 +197,7 @@ X11ClipboardReader::~X11ClipboardReader() = default;
 
 void X11ClipboardReader::types(Background::Guard owner, std::function<void(Types)> then) {
   Background::run(
-      Background::lane(laneName), owner,
+      Background::lane(readsLane), owner,
       [link = link_, deadline = deadline_](const Background::Token& token) -> Types {
         if (!link->open()) return Failure::unreachable;
         auto converted = link->convert(link->targets, deadline, token);
@@ -234,7 +213,7 @@ void X11ClipboardReader::types(Background::Guard owner, std::function<void(Types
 
 void X11ClipboardReader::bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) {
   Background::run(
-      Background::lane(laneName), owner,
+      Background::lane(readsLane), owner,
       [link = link_, deadline = deadline_, mimeType](const Background::Token& token) -> Bytes {
         if (!link->open()) return Failure::unreachable;
         const bool text = mimeType == "text/plain" || mimeType == "text/plain;charset=utf-8";

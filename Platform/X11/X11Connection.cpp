@@ -70,6 +70,14 @@ xcb_atom_t X11Connection::atom(const char* name) {
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+xcb_window_t X11Connection::makePropertyWindow() {
+  xcb_window_t window = xcb_generate_id(connection_);
+  const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+  return window;
+}
+
 std::vector<std::uint32_t> X11Connection::cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
   Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1 << 16), nullptr)};

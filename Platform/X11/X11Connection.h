@@ -25,6 +25,9 @@ class X11Connection {
   xcb_screen_t* screen() const { return screen_; }
   int screenNumber() const { return screenNumber_; }
   xcb_atom_t atom(const char* name);
+  // An unmapped window of ours that hears its own property changes: a
+  // selection's requestor or owner, whose changes tell the server's time.
+  xcb_window_t makePropertyWindow();
 
   // Property helpers; nullopt or empty when the property is missing.
   std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);

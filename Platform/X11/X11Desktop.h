@@ -7,6 +7,7 @@
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "Platform/OwnWindows.h"
+#include "Platform/X11/X11ClipboardOwner.h"
 #include "Platform/X11/X11ClipboardReader.h"
 #include "Platform/X11/X11HotkeyBackend.h"
 #include "Platform/X11/X11ScreenBackend.h"
@@ -43,7 +44,10 @@ class X11Desktop final : public DesktopBackend {
   X11Desktop() = default;
   std::unique_ptr<X11ScreenBackend> screen_;
   std::unique_ptr<X11HotkeyBackend> hotkeys_;
-  QtClipboardWriter clipboard_;
+  // A screenshot's copy is served from its file by our own owner; the
+  // other copies go through Qt's clipboard.
+  X11ClipboardOwner owner_;
+  QtClipboardWriter clipboard_{&owner_};
   X11ClipboardReader reader_;
   X11OwnWindows ownWindows_;
   // Cards are our own windows here: no server is started just to be asked.

@@ -413,5 +413,74 @@ TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
   EXPECT_EQ(std::get<ClipboardContents::Offer>(*answer), ClipboardContents::Offer{});
 }
 
+// A screenshot's copy that is its file, where the selection serves files
+// (data-control, our X11 owner), keeps no bytes: our own read of it reads
+// the file off the GUI thread, and a file written over by then is a failure. Where
+// the copy goes through Qt's clipboard, which answers on the GUI thread, the
+// bytes are kept.
+TEST_F(OpenImagesFixture, OurScreenshotCopyThatIsItsFileIsReadOffTheGuiThread) {
+  class Selection final : public ClipboardSelection {
+   public:
+    explicit Selection(bool files) : files(files) {}
+    bool offered() const override { return true; }
+    void set(QMimeData* data) override { held.reset(data); }
+    bool holds(const QMimeData* data) const override { return held.get() == data; }
+    bool servesFiles() const override { return files; }
+    bool files;
+    std::unique_ptr<QMimeData> held;
+  };
+  const QByteArray png = smallPng(Qt::red);
+  const fs::path file = images / "Screenshot.png";
+  std::ofstream(file, std::ios::binary).write(png.constData(), png.size());
+  auto read = [&](ClipboardContents& contents, const std::string& type) {
+    std::optional<ClipboardReader::Bytes> answer;
+    contents.bytes(type, &context, [&](ClipboardReader::Bytes b) { answer = std::move(b); });
+    const bool atOnce = answer.has_value();
+    EXPECT_TRUE(waitForOpening([&] { return answer.has_value(); }));
+    return std::make_pair(atOnce, answer.value_or(ClipboardReader::Bytes(ClipboardReader::Failure::unreachable)));
+  };
+
+  Selection files(true);
+  QtClipboardWriter ours(&files);
+  ClipboardContents withOurs(&ours, other);
+  ours.copyImageWithMarkdown(png, file, [] { return std::string("![shot](Screenshot.png)"); });
+  ASSERT_NE(ours.heldCopy(), nullptr);
+  EXPECT_TRUE(ours.heldCopy()->data("image/png").isEmpty()) << "the PNG's bytes were kept";
+  EXPECT_NE(ours.heldFileRead("image/png"), nullptr);
+  EXPECT_EQ(read(withOurs, "image/png"), std::make_pair(false, ClipboardReader::Bytes(png)))
+      << "read off the GUI thread, answered after the call returned";
+  EXPECT_EQ(read(withOurs, "text/markdown"),
+            std::make_pair(true, ClipboardReader::Bytes(QByteArray("![shot](Screenshot.png)"))));
+  std::optional<ClipboardContents::Answer> offer;
+  withOurs.offer(&context, [&](ClipboardContents::Answer a) { offer = std::move(a); });
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(OpenImages::imageSource(std::get<ClipboardContents::Offer>(*offer)), ClipboardImageSource::ofFile(file));
+  // An edit saved over it (another file put in its place) or the file
+  // removed leaves the copy as it was; a file written over in place doesn't.
+  const fs::path edited = images / "Edited.png";
+  std::ofstream(edited, std::ios::binary) << "\x89PNG edited since";
+  fs::rename(edited, file);
+  EXPECT_EQ(read(withOurs, "image/png").second, ClipboardReader::Bytes(png)) << "another file in its place";
+  fs::remove(file);
+  auto [atOnce, gone] = read(withOurs, "image/png");
+  EXPECT_FALSE(atOnce);
+  EXPECT_EQ(gone, ClipboardReader::Bytes(png)) << "the file removed";
+  const fs::path rewritten = images / "Rewritten.png";
+  std::ofstream(rewritten, std::ios::binary).write(png.constData(), png.size());
+  ours.copyImageWithMarkdown(png, rewritten, [] { return std::string(); });
+  EXPECT_EQ(read(withOurs, "image/png").second, ClipboardReader::Bytes(png));
+  std::ofstream(rewritten, std::ios::binary | std::ios::trunc) << "written over in place";
+  EXPECT_TRUE(std::holds_alternative<ClipboardReader::Failure>(read(withOurs, "image/png").second))
+      << "a file written over in place is not the copy";
+  EXPECT_EQ(other.typeAsks + other.byteAsks, 0);
+
+  Selection qtWay(false);
+  QtClipboardWriter inMemory(&qtWay);
+  inMemory.copyImage(png, file);
+  ASSERT_NE(inMemory.heldCopy(), nullptr);
+  EXPECT_EQ(inMemory.heldCopy()->data("image/png"), png);
+  EXPECT_EQ(inMemory.heldFileRead("image/png"), nullptr);
+}
+
 }  // namespace
 }  // namespace pictrove

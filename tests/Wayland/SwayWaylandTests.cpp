@@ -114,6 +114,16 @@ class SwayOnWayland : public AppOnWayland {
     EXPECT_EQ(shot.exitCode, 0) << shot.errors.toStdString();
   }
 
+  // Pictrove up over the pattern, and the file of its full-screen shot from
+  // the bound command; empty when none came.
+  fs::path patternShot() {
+    launch();
+    cover("pattern");
+    boundFullScreenShot();
+    if (HasFatalFailure()) return {};
+    return newCapture(saveFolder, 0);
+  }
+
   // The cover, just started, as a person's window among others: tiled, not
   // full screen, with the keyboard.
   void coverTiled() {
@@ -142,11 +152,8 @@ TEST_F(SwayOnWayland, FullScreenStillCopiedFromTheCompositorWithoutThePortal) {
   ASSERT_TRUE(monitor.waitForStarted());
   // Up once it has said it listens.
   ASSERT_TRUE(monitor.waitForReadyRead(10000)) << "dbus-monitor didn't start";
-  launch();
-  cover("pattern");
-  boundFullScreenShot();
+  fs::path shot = patternShot();
   if (HasFatalFailure()) return;
-  fs::path shot = newCapture(saveFolder, 0);
   ASSERT_FALSE(shot.empty());
   EXPECT_EQ(sizeOf(shot), "1280x720");
   EXPECT_EQ(differingPixels(patternFile({0, 0, 1280, 720}, 0), shot), 0);
@@ -221,11 +228,8 @@ TEST_F(SwayOnWayland, ABoundKeysShotReachesTheClipboardAndMovesNoWindow) {
   QProcess events;
   events.start("swaymsg", {"-t", "subscribe", "-m", "-r", "[\"window\"]"});
   ASSERT_TRUE(events.waitForStarted());
-  launch();
-  cover("pattern");
-  boundFullScreenShot();
+  fs::path shot = patternShot();
   if (HasFatalFailure()) return;
-  fs::path shot = newCapture(saveFolder, 0);
   ASSERT_FALSE(shot.empty());
   ToolRun types;
   EXPECT_TRUE(waitFor([&] { return (types = run("wl-paste", {"--list-types"})).output.contains("image/png"); }, 5000ms))
@@ -245,6 +249,30 @@ TEST_F(SwayOnWayland, ABoundKeysShotReachesTheClipboardAndMovesNoWindow) {
   events.waitForFinished(3000);
   for (const auto& [id, window] : windowsOf(events.readAllStandardOutput(), app->processId()))
     EXPECT_FALSE(window.second) << "tiled: " << window.first;
+}
+
+// The shot's copy is its file, read when wl-paste asks: byte for byte the
+// file, and still what was copied once the file is gone.
+TEST_F(SwayOnWayland, TheShotsCopyIsPastedFromItsFileAndOutlivesIt) {
+  fs::path shot = patternShot();
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(shot.empty());
+  ASSERT_TRUE(waitFor([] { return run("wl-paste", {"--list-types"}).output.contains("image/png"); }, 5000ms))
+      << errors();
+  QFile file(QString::fromStdString(shot.string()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  file.close();
+  for (int i = 0; i < 2; ++i) {
+    ToolRun png = run("wl-paste", {"--type", "image/png"});
+    ASSERT_EQ(png.exitCode, 0) << png.errors.toStdString();
+    EXPECT_EQ(png.output.size(), bytes.size());
+    EXPECT_TRUE(png.output == bytes);
+  }
+  fs::remove(shot);
+  ToolRun gone = run("wl-paste", {"--type", "image/png"});
+  EXPECT_TRUE(gone.output == bytes) << "the file removed";
+  EXPECT_EQ(app->state(), QProcess::Running) << errors();
 }
 
 // The agent approval alert floats over the person's windows instead of

@@ -1,6 +1,8 @@
 #pragma once
 // Where the clipboard's copies go when not through Qt's own clipboard: a
 // selection the desktop lets us set without a window of ours in front.
+#include <functional>
+
 class QMimeData;
 
 namespace pictrove {
@@ -14,6 +16,17 @@ class ClipboardSelection {
   virtual void set(QMimeData* data) = 0;
   // Whether the selection is still `data`.
   virtual bool holds(const QMimeData* data) const = 0;
+  // Whether a copy's file is read here when a program asks for it, off the
+  // GUI thread, so that its bytes needn't be kept (FileImageCopy).
+  virtual bool servesFiles() const { return false; }
+  // `done` once the last `set` has taken or failed: a selection may be
+  // taken off the GUI thread.
+  virtual void whenSet(std::function<void()> done) { done(); }
+  // Whether `data` goes this way; what doesn't goes through Qt's clipboard.
+  virtual bool takes(const QMimeData& data) const {
+    (void)data;
+    return true;
+  }
 };
 
 }  // namespace pictrove

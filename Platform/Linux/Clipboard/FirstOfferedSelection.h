@@ -10,13 +10,20 @@ class FirstOfferedSelection final : public ClipboardSelection {
   FirstOfferedSelection(ClipboardSelection* first, ClipboardSelection* second) : first_(first), second_(second) {}
 
   bool offered() const override { return open(first_) || open(second_); }
-  void set(QMimeData* data) override { (open(first_) ? first_ : second_)->set(data); }
+  void set(QMimeData* data) override { way()->set(data); }
+  void whenSet(std::function<void()> done) override {
+    if (offered()) return way()->whenSet(std::move(done));
+    done();
+  }
+  bool servesFiles() const override { return offered() && way()->servesFiles(); }
+  bool takes(const QMimeData& data) const override { return offered() && way()->takes(data); }
   // A copy stays held after the way it went has closed.
   bool holds(const QMimeData* data) const override {
     return (first_ != nullptr && first_->holds(data)) || (second_ != nullptr && second_->holds(data));
   }
 
  private:
+  ClipboardSelection* way() const { return open(first_) ? first_ : second_; }
   static bool open(const ClipboardSelection* selection) { return selection != nullptr && selection->offered(); }
   ClipboardSelection* first_;
   ClipboardSelection* second_;

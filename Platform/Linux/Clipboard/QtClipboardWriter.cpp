@@ -5,37 +5,11 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "Background/Background.h"
+#include "Platform/ClipboardReader.h"
+#include "Platform/Linux/Clipboard/FileImageCopy.h"
+
 namespace pictrove {
-
-namespace {
-
-constexpr const char* markdownMime = "text/markdown";
-
-// Offers Markdown that is only made when a program reads it.
-class LazyMarkdown final : public QMimeData {
- public:
-  explicit LazyMarkdown(std::function<std::string()> make) : make_(std::move(make)) {}
-
-  QStringList formats() const override {
-    QStringList list = QMimeData::formats();
-    if (!list.contains(QLatin1String(markdownMime))) list.append(QLatin1String(markdownMime));
-    return list;
-  }
-  bool hasFormat(const QString& mimeType) const override {
-    return mimeType == QLatin1String(markdownMime) || QMimeData::hasFormat(mimeType);
-  }
-
- protected:
-  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
-    if (mimeType == QLatin1String(markdownMime) && make_) return QByteArray::fromStdString(make_());
-    return QMimeData::retrieveData(mimeType, type);
-  }
-
- private:
-  std::function<std::string()> make_;
-};
-
-}  // namespace
 
 void QtClipboardWriter::put(QMimeData* data) {
   last_ = data;
@@ -43,7 +17,7 @@ void QtClipboardWriter::put(QMimeData* data) {
 }
 
 void QtClipboardWriter::place(QMimeData* data) {
-  if (selection_ != nullptr && selection_->offered()) return selection_->set(data);
+  if (selection_ != nullptr && selection_->offered() && selection_->takes(*data)) return selection_->set(data);
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -56,8 +30,31 @@ bool QtClipboardWriter::holdsLastCopy() const {
 
 const QMimeData* QtClipboardWriter::heldCopy() const { return holdsLastCopy() ? last_.data() : nullptr; }
 
+void QtClipboardWriter::whenPlaced(std::function<void(bool held)> done) {
+  if (selection_ == nullptr) return done(holdsLastCopy());
+  selection_->whenSet([this, done = std::move(done)] { done(holdsLastCopy()); });
+}
+
+std::function<std::optional<QByteArray>()> QtClipboardWriter::heldFileRead(const std::string& mimeType) const {
+  std::optional<CopyFile> file = FileImageCopy::fileOf(heldCopy(), QString::fromStdString(mimeType));
+  if (!file) return nullptr;
+  return [file = *file] { return file.readAll(ClipboardReader::largest); };
+}
+
+void QtClipboardWriter::putFile(const std::filesystem::path& file, std::function<std::string()> markdown) {
+  CopyFile copied(file);
+  // What the file is now, so that one put in its place later isn't taken for it.
+  Background::run(Background::pool(), [copied] { copied.note(); });
+  put(new FileImageCopy(std::move(copied), std::move(markdown)));
+}
+
+bool QtClipboardWriter::servesFiles() const {
+  return selection_ != nullptr && selection_->offered() && selection_->servesFiles();
+}
+
 void QtClipboardWriter::copyImageWithMarkdown(const QByteArray& png, const std::filesystem::path& file,
                                               std::function<std::string()> markdown) {
+  if (servesFiles()) return putFile(file, std::move(markdown));
   auto* data = new LazyMarkdown(std::move(markdown));
   data->setData("image/png", png);
   data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
@@ -67,11 +64,12 @@ void QtClipboardWriter::copyImageWithMarkdown(const QByteArray& png, const std::
 void QtClipboardWriter::copyMarkdown(const std::string& text) {
   auto* data = new QMimeData;
   data->setText(QString::fromStdString(text));
-  data->setData(markdownMime, QByteArray::fromStdString(text));
+  data->setData("text/markdown", QByteArray::fromStdString(text));
   put(data);
 }
 
 void QtClipboardWriter::copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) {
+  if (file && servesFiles()) return putFile(*file, nullptr);
   auto* data = new QMimeData;
   data->setData("image/png", png);
   if (file) data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file->string()))});

@@ -8,9 +8,10 @@ class QMimeData;
 
 namespace pictrove {
 
-// The desktop clipboard: image/png and the file as text/uri-list. The PNG
-// bytes are offered as they are; no decoded copy of a large screenshot is
-// kept in memory for as long as we own the clipboard.
+// The desktop clipboard: image/png and the file as text/uri-list. Where the
+// selection reads a copy's file when asked, a screenshot's PNG is its file;
+// else the PNG bytes are offered as they are. No decoded copy of a large
+// screenshot is kept in memory for as long as we own the clipboard.
 class QtClipboardWriter final : public ClipboardWriter {
  public:
   // Copies go to `selection` where it is offered, else to Qt's clipboard.
@@ -25,10 +26,15 @@ class QtClipboardWriter final : public ClipboardWriter {
   void copyMarkdown(const std::string& text) override;
   bool holdsLastCopy() const override;
   const QMimeData* heldCopy() const override;
+  void whenPlaced(std::function<void(bool held)> done) override;
+  std::function<std::optional<QByteArray>()> heldFileRead(const std::string& mimeType) const override;
 
  private:
   void put(QMimeData* data);
   void place(QMimeData* data);
+  void putFile(const std::filesystem::path& file, std::function<std::string()> markdown);
+  // Whether a screenshot's copy can be its file, read when asked.
+  bool servesFiles() const;
   ClipboardSelection* selection_;
   QPointer<QMimeData> last_;
 };

@@ -45,6 +45,8 @@ class FocusedSelection final : public ClipboardSelection {
   bool offered() const override { return manager_ != nullptr && keyboard_ != nullptr && focused_ && serial_ != 0; }
   void set(QMimeData* data) override;
   bool holds(const QMimeData* data) const override { return data != nullptr && data == data_.get() && source_; }
+  // Each reader is sent its bytes off the GUI thread (SelectionTransfer).
+  bool servesFiles() const override { return true; }
 
   // `done` once the compositor has read everything asked of it so far: a
   // copy it refused has been cancelled by then.

@@ -45,6 +45,8 @@ class DataControlSelection final : public QObject, public ClipboardSelection, pu
   bool offered() const override { return device_ != nullptr && !broken_; }
   void set(QMimeData* data) override;
   bool holds(const QMimeData* data) const override { return data != nullptr && data == data_.get() && offered(); }
+  // Each reader is sent its bytes off the GUI thread (SelectionTransfer).
+  bool servesFiles() const override { return true; }
 
   // Whether the selection is followed here, so that reading it works.
   bool reads() const { return offered(); }

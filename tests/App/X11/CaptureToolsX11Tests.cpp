@@ -225,6 +225,10 @@ TEST_F(CaptureToolsOnX11, ACopiedScreenshotOffersMarkdownAndPasteAsMarkdownTypes
   std::string url = "file://" + QString::fromStdString(shot.string()).replace(" ", "%20").toStdString();
   EXPECT_TRUE(link.starts_with("![")) << link;
   EXPECT_TRUE(link.ends_with("](" + url + ")")) << link;
+  // The PNG is the file's bytes, read from it when asked.
+  ToolRun png = run("xclip", {"-selection", "clipboard", "-o", "-t", "image/png"});
+  EXPECT_EQ(png.exitCode, 0);
+  EXPECT_TRUE(png.output == bytesOf(shot)) << png.output.size() << " bytes pasted";
 
   // Typed into a terminal whose Ctrl+V pastes the clipboard, once; then with
   // the shortcut's modifiers held half a second longer; then with them let go
