@@ -170,11 +170,14 @@ TEST_F(SwayOnWayland, TheCardOfTheShotBeforeIsNotInTheNextStill) {
   for (std::size_t shot = 0; shot < 8; ++shot) {
     SCOPED_TRACE(shot);
     if (shot > 0) {
+      // Up on the display the shot is of: sway maps it out of sight, then
+      // moves it there.
       std::optional<ShownWindow> card;
-      ASSERT_TRUE(waitFor([&] { return (card = shown("Pictrove Quick Access")).has_value(); }, 8000ms))
-          << "no card after the shot before; " << errors();
+      ASSERT_TRUE(waitFor([&] {
+        return (card = shown("Pictrove Quick Access")).has_value() && firstOutput.contains(card->rect);
+      }, 8000ms)) << (card ? "the card isn't on the display the shot is of; " : "no card after the shot before; ")
+                  << errors();
       EXPECT_TRUE(card->floating);
-      ASSERT_TRUE(firstOutput.contains(card->rect)) << "the card isn't on the display the shot is of";
     }
     QProcess bound;
     bound.setProcessEnvironment(environment());
