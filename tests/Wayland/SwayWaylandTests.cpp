@@ -133,6 +133,38 @@ class SwayOnWayland : public AppOnWayland {
     ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the person's window never had the keyboard";
   }
 
+  // Every frame sway draws from now on, as a screen recorder copies it,
+  // held against the first (tests/Wayland/Peers/FrameWatch.cpp): `allowed`
+  // names where frames may differ, "OUTPUT:x,y,w,h" each.
+  std::unique_ptr<QProcess> watchFrames(const QStringList& allowed) {
+    auto watch = std::make_unique<QProcess>();
+    watch->setProcessEnvironment(environment());
+    watch->start(PICTROVE_FRAME_WATCH, allowed);
+    EXPECT_TRUE(watch->waitForStarted());
+    QByteArray said;
+    EXPECT_TRUE(waitFor([&] {
+      watch->waitForReadyRead(100);
+      said += watch->readAllStandardOutput();
+      return said.contains("watching\n") || watch->state() == QProcess::NotRunning;
+    }, 10000ms));
+    EXPECT_TRUE(said.contains("watching\n")) << watch->readAllStandardError().toStdString();
+    return watch;
+  }
+  // The frames that differed where they weren't allowed to, once the watch
+  // ends; `frames`: how many it held against the first.
+  static QStringList framesThatDiffered(QProcess& watch, long& frames) {
+    watch.closeWriteChannel();
+    EXPECT_TRUE(watch.waitForFinished(10000));
+    EXPECT_EQ(watch.exitCode(), 0) << watch.readAllStandardError().toStdString();
+    QStringList differed;
+    frames = -1;
+    for (const QByteArray& line : watch.readAllStandardOutput().split('\n')) {
+      if (line.startsWith("differs ")) differed << QString::fromUtf8(line);
+      if (line.startsWith("frames ")) frames = line.mid(7).toLong();
+    }
+    return differed;
+  }
+
   void SetUp() override {
     AppOnWayland::SetUp();
     if (HasFatalFailure()) return;
@@ -177,11 +209,14 @@ TEST_F(SwayOnWayland, TheCardOfTheShotBeforeIsNotInTheNextStill) {
   for (std::size_t shot = 0; shot < 8; ++shot) {
     SCOPED_TRACE(shot);
     if (shot > 0) {
+      // Up on the display the shot is of: sway maps it out of sight, then
+      // moves it there.
       std::optional<ShownWindow> card;
-      ASSERT_TRUE(waitFor([&] { return (card = shown("Pictrove Quick Access")).has_value(); }, 8000ms))
-          << "no card after the shot before; " << errors();
+      ASSERT_TRUE(waitFor([&] {
+        return (card = shown("Pictrove Quick Access")).has_value() && firstOutput.contains(card->rect);
+      }, 8000ms)) << (card ? "the card isn't on the display the shot is of; " : "no card after the shot before; ")
+                  << errors();
       EXPECT_TRUE(card->floating);
-      ASSERT_TRUE(firstOutput.contains(card->rect)) << "the card isn't on the display the shot is of";
     }
     QProcess bound;
     bound.setProcessEnvironment(environment());
@@ -426,15 +461,36 @@ TEST_F(SwayOnWayland, TheCardLeavesTheKeyboardToThePersonsWindow) {
 // as sway's own tree says.
 class SwayCards : public SwayOnWayland {
  protected:
-  void stackIn(const std::string& corner, QRect work = QRect(0, 0, 1280, 720)) {
+  // Where the newest card stands in `corner` of `work`, and the step down
+  // the screen from one card to the next older.
+  static std::pair<QPoint, int> slotsIn(const std::string& corner, QRect work) {
     const bool right = corner == "bottomRight" || corner == "topRight";
     const bool bottom = corner == "bottomRight" || corner == "bottomLeft";
-    const QPoint newest(right ? work.x() + work.width() - 16 - 220 : work.x() + 16,
-                        bottom ? work.y() + work.height() - 16 - 148 : work.y() + 16);
-    // Down the screen from one card to the next older.
-    const int step = bottom ? -160 : 160;
+    return {QPoint(right ? work.x() + work.width() - 16 - 220 : work.x() + 16,
+                   bottom ? work.y() + work.height() - 16 - 148 : work.y() + 16),
+            bottom ? -160 : 160};
+  }
+
+  // Whether `count` cards stand in their slots, sticky; `cards`: them, newest first.
+  bool placed(QPoint newest, int step, int count, std::vector<OurWindow>& cards) {
+    cards = windowsCalled("Pictrove Quick Access");
+    std::sort(cards.begin(), cards.end(), [&](const OurWindow& a, const OurWindow& b) {
+      return step < 0 ? a.rect.y() > b.rect.y() : a.rect.y() < b.rect.y();
+    });
+    if (int(cards.size()) != count) return false;
+    for (int i = 0; i < count; ++i)
+      if (cards[i].rect != QRect(newest + QPoint(0, i * step), QSize(220, 148)) || !cards[i].sticky) return false;
+    return true;
+  }
+
+  void launchWithCardsIn(const std::string& corner) {
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
                R"("quickAccessCorner": ")" + corner + R"(", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  }
+
+  void stackIn(const std::string& corner, QRect work = QRect(0, 0, 1280, 720)) {
+    const auto [newest, step] = slotsIn(corner, work);
+    launchWithCardsIn(corner);
     cover("#2a7fd4");
     coverTiled();
     if (HasFatalFailure()) return;
@@ -447,20 +503,10 @@ class SwayCards : public SwayOnWayland {
           << "no card for shot " << shot << "; " << errors();
     }
     std::vector<OurWindow> cards;
-    auto placed = [&] {
-      cards = windowsCalled("Pictrove Quick Access");
-      std::sort(cards.begin(), cards.end(), [&](const OurWindow& a, const OurWindow& b) {
-        return step < 0 ? a.rect.y() > b.rect.y() : a.rect.y() < b.rect.y();
-      });
-      if (cards.size() != shots) return false;
-      for (int i = 0; i < shots; ++i)
-        if (cards[i].rect != QRect(newest + QPoint(0, i * step), QSize(220, 148)) || !cards[i].sticky) return false;
-      return true;
-    };
-    // Where they settle: a card shown again after a capture may stand where
-    // sway puts new windows until our command reaches it.
-    EXPECT_TRUE(waitFor(placed, 5000ms)) << "the newest card is at " << cards.front().rect.x() << ","
-                                         << cards.front().rect.y();
+    // Where they settle: a card shown again after a capture stands off
+    // every output until our move reaches it.
+    EXPECT_TRUE(waitFor([&] { return placed(newest, step, shots, cards); }, 5000ms))
+        << "the newest card is at " << cards.front().rect.x() << "," << cards.front().rect.y();
     ASSERT_EQ(cards.size(), std::size_t(shots));
     for (int i = 0; i < shots; ++i) {
       SCOPED_TRACE(i);
@@ -492,6 +538,47 @@ class SwayCards : public SwayOnWayland {
 TEST_F(SwayCards, StackUpFromTheBottomRightCornerWithoutTheKeyboard) { stackIn("bottomRight"); }
 
 TEST_F(SwayCards, StackDownFromTheTopLeftCornerWithoutTheKeyboard) { stackIn("topLeft"); }
+
+// No frame sway draws shows a card anywhere but in the cards' column, as a
+// screen recorder sees it: not as a card first shows, nor as the cards come
+// back after the next shot's still. Each shot waits for the cards before to
+// have settled and been on the screen a while, as a person's next shot does;
+// the shots go on once the column is full (four cards on this output), so
+// that many cards come back.
+TEST_F(SwayCards, ShowOnlyInTheirColumnAsTheyComeAndComeBack) {
+  const auto [newest, step] = slotsIn("bottomRight", QRect(0, 0, 1280, 720));
+  launchWithCardsIn("bottomRight");
+  cover("#2a7fd4");
+  coverTiled();
+  if (HasFatalFailure()) return;
+  // The cards' column on the first output, a little wider than a card.
+  const QRect column(newest.x() - 8, 0, 220 + 16, 720);
+  std::unique_ptr<QProcess> frames = watchFrames({QString("%1:%2,%3,%4,%5")
+                                                      .arg(outputs()[0])
+                                                      .arg(column.x())
+                                                      .arg(column.y())
+                                                      .arg(column.width())
+                                                      .arg(column.height())});
+  if (HasFailure()) return;
+  constexpr int shots = 6, fit = 4;
+  std::vector<OurWindow> cards;
+  for (int shot = 0; shot < shots; ++shot) {
+    SCOPED_TRACE(shot);
+    boundFullScreenShot();
+    ASSERT_FALSE(newCapture(saveFolder, shot).empty());
+    ASSERT_TRUE(waitFor([&] { return placed(newest, step, std::min(shot + 1, fit), cards); }, 8000ms))
+        << cards.size() << " cards; " << errors();
+    // Drawn where they stand before the next shot hides them.
+    std::this_thread::sleep_for(300ms);
+  }
+  long seen = 0;
+  const QStringList differed = framesThatDiffered(*frames, seen);
+  EXPECT_TRUE(differed.isEmpty()) << differed.size() << " of " << seen << " frames showed something outside the "
+                                  << "cards' column, first: " << differed.mid(0, 8).join("; ").toStdString();
+  // The watch copied frames all along: the waits for the cards alone last
+  // more than this many.
+  EXPECT_GT(seen, shots * 10);
+}
 
 // Another program's bar along the bottom of the output (swaynag's, which
 // sway leaves room for as for swaybar): the cards stand above it.

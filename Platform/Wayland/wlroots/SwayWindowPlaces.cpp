@@ -40,6 +40,9 @@ constexpr const char* keptMark = " #";
 
 long long pid() { return QCoreApplication::applicationPid(); }
 
+// Where a kept window maps: left of and above any output's layout.
+constexpr int unseen = -100000;
+
 }  // namespace
 
 SwayWindowPlaces::SwayWindowPlaces(std::string socket) : socket_(std::move(socket)) {}
@@ -67,12 +70,26 @@ void SwayWindowPlaces::start() {
   writing_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
   writing_->setEnabled(false);
   connect(writing_, &QSocketNotifier::activated, this, &SwayWindowPlaces::writable);
-  // Before any window of ours maps: a kept one never takes the keyboard.
-  command("no_focus [pid=" + std::to_string(pid()) + " title=\"" + keptMark + "[0-9]+$\"]");
+  // Before any window of ours maps: a kept one never takes the keyboard,
+  // and maps off every output. sway maps a floating window mid-screen, and
+  // our move follows only once sway has told us of the window: until then
+  // it would show there (a card hidden for a capture maps anew as it comes
+  // back). A rule runs as sway maps the window, in the same change of its
+  // layout, and sway applies our move after that change: the first frame
+  // that shows the window has it where it goes. (The quotes keep the list
+  // in the rule: sway splits a command at its commas.)
+  const std::string ours = "[pid=" + std::to_string(pid()) + " title=\"" + keptMark + "[0-9]+$\"]";
+  command("no_focus " + ours);
+  command("for_window " + ours + " \"floating enable, move absolute position " + std::to_string(unseen) + " " +
+          std::to_string(unseen) + "\"");
   send(subscribe, R"(["window"])");
 }
 
 void SwayWindowPlaces::close() {
+  // Without us sway still has the rule that maps kept windows off every
+  // output: our windows lose the titles it knows them by.
+  for (auto& [window, kept] : kept_)
+    if (kept.window) kept.window->setTitle(kept.title);
   delete reading_;
   delete writing_;
   reading_ = writing_ = nullptr;
@@ -86,7 +103,8 @@ void SwayWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner co
   if (it == kept_.end()) {
     Kept kept;
     kept.window = &window;
-    kept.caption = window.title() + QString::fromUtf8(keptMark) + QString::number(++serial_);
+    kept.title = window.title();
+    kept.caption = kept.title + QString::fromUtf8(keptMark) + QString::number(++serial_);
     connect(&window, &QObject::destroyed, this, [this, key = &window] { kept_.erase(key); });
     it = kept_.emplace(&window, std::move(kept)).first;
     // Before it maps, so that the rule knows it.

@@ -4,9 +4,10 @@
 // agent notice), over sway's IPC socket: a kept window floats without a
 // border, on every workspace, at its frame, as far from its corner's edges in the part of the
 // output sway leaves to windows (without bars) as the frame is from the
-// output's, and a rule given once at the start keeps such a
-// window from taking the keyboard when it maps; should sway hand it the
-// keyboard all the same, it goes back to the window that had it. Kept
+// output's, and rules given once at the start keep such a window from
+// taking the keyboard when it maps and map it off every output, so that it
+// is first seen at its frame; should sway hand it the keyboard all the same,
+// it goes back to the window that had it. Kept
 // windows are known by our pid and a title made unique here; every command
 // names a window by sway's container id and holds only our own numbers.
 // Nothing waits: sway's answers and window events are read as they come on
@@ -48,7 +49,8 @@ class SwayWindowPlaces final : public QObject {
  private:
   struct Kept {
     QPointer<QWindow> window;
-    QString caption;
+    QString title;    // its own
+    QString caption;  // sway's name for it: the title and our number
     QRect frame;
     QRect area;  // the screen it was laid out on
     ScreenCorner corner = ScreenCorner::bottomRight;

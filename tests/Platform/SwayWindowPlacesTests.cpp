@@ -1,0 +1,93 @@
+// Windows kept on sway, against a stand-in of sway's IPC socket. sway keeps
+// the rules we give it after our link to it is gone, and one of them maps
+// a kept window off every output until we move it: once the link is lost,
+// our windows must no longer be known by the titles the rules name, or
+// each would map out of sight from then on.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include "Platform/Wayland/wlroots/SwayWindowPlaces.h"
+
+namespace pictrove {
+namespace {
+
+// sway's end of the socket.
+class StandInSway {
+ public:
+  ~StandInSway() {
+    hangUp();
+    if (listening_ >= 0) ::close(listening_);
+  }
+  bool listen(const std::string& path) {
+    listening_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return listening_ >= 0 && ::bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+           ::listen(listening_, 1) == 0;
+  }
+  // The client's connect() has returned: it is in the queue.
+  bool accept() { return (fd_ = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; }
+  void answer(std::uint32_t type, const std::string& payload) {
+    std::string message = "i3-ipc";
+    const auto length = std::uint32_t(payload.size());
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&type), 4);
+    message += payload;
+    ASSERT_EQ(::send(fd_, message.data(), message.size(), MSG_NOSIGNAL), ssize_t(message.size()));
+  }
+  void hangUp() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int listening_ = -1;
+  int fd_ = -1;
+};
+
+template <typename Done>
+bool handledUntil(Done done) {
+  for (int i = 0; i < 200 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  return done();
+}
+
+TEST(SwayWindowPlaces, AKeptWindowGetsItsOwnTitleBackWhenTheLinkToSwayIsLost) {
+  int argc = 3;
+  char name[] = "test", option[] = "-platform", offscreen[] = "offscreen";
+  char* argv[] = {name, option, offscreen, nullptr};
+  QGuiApplication app(argc, argv);
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string socket = (folder.path() + "/sway.sock").toStdString();
+  StandInSway sway;
+  ASSERT_TRUE(sway.listen(socket));
+  SwayWindowPlaces places(socket);
+  places.start();
+  ASSERT_TRUE(sway.accept());
+  sway.answer(2, R"({"success": true})");
+  ASSERT_TRUE(handledUntil([&] { return places.running(); }));
+
+  QWindow card;
+  card.setTitle("Pictrove Quick Access");
+  places.keep(card, QRect(1044, 556, 220, 148), ScreenCorner::bottomRight);
+  EXPECT_TRUE(card.title().startsWith("Pictrove Quick Access #")) << card.title().toStdString();
+
+  sway.hangUp();
+  ASSERT_TRUE(handledUntil([&] { return !places.running(); })) << "the link's end went unnoticed";
+  EXPECT_EQ(card.title().toStdString(), "Pictrove Quick Access");
+}
+
+}  // namespace
+}  // namespace pictrove
