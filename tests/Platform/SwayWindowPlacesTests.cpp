@@ -2,15 +2,18 @@
 // the rules we give it after our link to it is gone, and one of them maps
 // a kept window off every output until we move it: once the link is lost,
 // our windows must no longer be known by the titles the rules name, or
-// each would map out of sight from then on.
+// each would map out of sight from then on. sway's reload forgets them:
+// they are given again.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -47,6 +50,27 @@ class StandInSway {
     message += payload;
     ASSERT_EQ(::send(fd_, message.data(), message.size(), MSG_NOSIGNAL), ssize_t(message.size()));
   }
+  // The payloads of the commands the client sent within `milliseconds`.
+  std::vector<std::string> commands(int milliseconds) {
+    std::vector<std::string> seen;
+    for (;;) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, milliseconds) != 1) break;
+      char buffer[4096];
+      ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      in_.append(buffer, std::size_t(got));
+      while (in_.size() >= 14) {
+        std::uint32_t length = 0, type = 0;
+        std::memcpy(&length, in_.data() + 6, 4);
+        std::memcpy(&type, in_.data() + 10, 4);
+        if (in_.size() < 14 + length) break;
+        if (type == 0) seen.push_back(in_.substr(14, length));
+        in_.erase(0, 14 + length);
+      }
+    }
+    return seen;
+  }
   void hangUp() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -55,7 +79,17 @@ class StandInSway {
  private:
   int listening_ = -1;
   int fd_ = -1;
+  std::string in_;
 };
+
+bool givesRules(const std::vector<std::string>& commands) {
+  int noFocus = 0, forWindow = 0;
+  for (const std::string& command : commands) {
+    noFocus += command.starts_with("no_focus [pid=");
+    forWindow += command.starts_with("for_window [pid=") && command.find("move absolute position") != std::string::npos;
+  }
+  return noFocus == 1 && forWindow == 1;
+}
 
 template <typename Done>
 bool handledUntil(Done done) {
@@ -63,7 +97,7 @@ bool handledUntil(Done done) {
   return done();
 }
 
-TEST(SwayWindowPlaces, AKeptWindowGetsItsOwnTitleBackWhenTheLinkToSwayIsLost) {
+TEST(SwayWindowPlaces, RulesComeBackAfterAReloadAndTitlesWhenTheLinkIsLost) {
   int argc = 3;
   char name[] = "test", option[] = "-platform", offscreen[] = "offscreen";
   char* argv[] = {name, option, offscreen, nullptr};
@@ -83,6 +117,13 @@ TEST(SwayWindowPlaces, AKeptWindowGetsItsOwnTitleBackWhenTheLinkToSwayIsLost) {
   card.setTitle("Pictrove Quick Access");
   places.keep(card, QRect(1044, 556, 220, 148), ScreenCorner::bottomRight);
   EXPECT_TRUE(card.title().startsWith("Pictrove Quick Access #")) << card.title().toStdString();
+
+  // sway's reload forgets the rules: they are given again.
+  EXPECT_TRUE(givesRules(sway.commands(200))) << "the rules at the start";
+  sway.answer(0x80000000u, R"({"change": "focus"})");
+  sway.answer(0x80000000u, R"({"change": "reload"})");
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(givesRules(sway.commands(200))) << "the rules after a reload";
 
   sway.hangUp();
   ASSERT_TRUE(handledUntil([&] { return !places.running(); })) << "the link's end went unnoticed";

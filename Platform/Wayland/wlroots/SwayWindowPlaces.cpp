@@ -30,6 +30,7 @@ constexpr std::uint32_t runCommand = 0;
 constexpr std::uint32_t getWorkspaces = 1;
 constexpr std::uint32_t subscribe = 2;
 constexpr std::uint32_t eventBit = 0x80000000u;
+constexpr std::uint32_t workspaceEvents = eventBit | 0;
 constexpr std::uint32_t windowEvents = eventBit | 3;
 // Answers and events larger than this are no sway's.
 constexpr std::uint32_t largest = 64u << 20;
@@ -70,6 +71,12 @@ void SwayWindowPlaces::start() {
   writing_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
   writing_->setEnabled(false);
   connect(writing_, &QSocketNotifier::activated, this, &SwayWindowPlaces::writable);
+  giveRules();
+  // sway's reload forgets the rules given since its start.
+  send(subscribe, R"(["window", "workspace"])");
+}
+
+void SwayWindowPlaces::giveRules() {
   // Before any window of ours maps: a kept one never takes the keyboard,
   // and maps off every output. sway maps a floating window mid-screen, and
   // our move follows only once sway has told us of the window: until then
@@ -82,7 +89,6 @@ void SwayWindowPlaces::start() {
   command("no_focus " + ours);
   command("for_window " + ours + " \"floating enable, move absolute position " + std::to_string(unseen) + " " +
           std::to_string(unseen) + "\"");
-  send(subscribe, R"(["window"])");
 }
 
 void SwayWindowPlaces::close() {
@@ -218,6 +224,10 @@ void SwayWindowPlaces::received(std::uint32_t type, const std::string& payload) 
   std::optional<Json> answer = json::parse(payload);
   if (!answer) return;
   if (type == subscribe) answered_ = answer->is_object() && answer->value("success", false);
+  else if (type == workspaceEvents && answer->is_object()) {
+    auto change = answer->find("change");
+    if (change != answer->end() && *change == "reload") giveRules();
+  }
   else if (type == getWorkspaces) placeWaiting(*answer);
   else if (type == windowEvents && answer->is_object()) windowEvent(*answer);
 }

@@ -58,6 +58,9 @@ class SwayWindowPlaces final : public QObject {
     bool waiting = false;      // to be placed once sway says what it leaves to windows
     bool floated = false;      // made floating without a border since it mapped
   };
+  // The rules sway applies as a kept window maps: given at the start and
+  // again after each reload of sway's configuration.
+  void giveRules();
   void send(std::uint32_t type, const std::string& payload);
   void command(const std::string& text);
   void readable();
