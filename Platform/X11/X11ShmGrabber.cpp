@@ -1,5 +1,6 @@
 #include "Platform/X11/X11ShmGrabber.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -40,18 +41,31 @@ std::optional<ShmSegment> create(xcb_connection_t* c, std::size_t bytes) {
   return ShmSegment{memory, bytes, attachment};
 }
 
-bool fill(xcb_connection_t* c, const ShmSegment& segment, xcb_drawable_t drawable, int x, int y, int w, int h) {
+// Has the server start copying into the segment.
+xcb_shm_get_image_cookie_t ask(xcb_connection_t* c, const ShmSegment& segment, xcb_drawable_t drawable, int x, int y,
+                               int w, int h) {
+  auto cookie = xcb_shm_get_image(c, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                  static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                  segment.attachment, 0);
+  xcb_flush(c);
+  return cookie;
+}
+
+// Whether the server copied what `ask` asked for.
+bool copied(xcb_connection_t* c, xcb_shm_get_image_cookie_t cookie) {
   xcb_generic_error_t* error = nullptr;
-  auto* reply = xcb_shm_get_image_reply(
-      c,
-      xcb_shm_get_image(c, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
-                        static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.attachment, 0),
-      &error);
+  auto* reply = xcb_shm_get_image_reply(c, cookie, &error);
   std::free(error);
   bool ok = reply != nullptr;
   std::free(reply);
   return ok;
 }
+
+// Maps the first `bytes` of a segment in one call (kernels before 5.14
+// refuse, which only costs the speed): taken one fault at a time while the
+// image is read, the first reads of a 4K screen cost more than the rest of
+// the encoding.
+void mapPages(void* memory, std::size_t bytes) { ::madvise(memory, bytes, MADV_POPULATE_READ); }
 
 }  // namespace
 
@@ -61,7 +75,9 @@ struct X11ShmGrabber::Shared {
   ShmSegment kept;
   bool lent = false;  // an image lives in the kept segment
   bool keepsPages = false;
-  bool pagesMapped = false;  // ours of the kept segment
+  // Of the kept segment, from its start, the bytes our pages are mapped for:
+  // a small grab maps only its own.
+  std::size_t mappedBytes = 0;
   // Our pages of the kept segment stay while grabs follow one another:
   // mapping a 4K screen's again costs more than the server's copy. They go
   // once no grab came for a while, unless the grabber keeps them.
@@ -69,7 +85,7 @@ struct X11ShmGrabber::Shared {
     std::lock_guard lock(mutex);
     if (!alive || lent || kept.memory == nullptr) return;
     ::madvise(kept.memory, kept.bytes, MADV_DONTNEED);
-    pagesMapped = false;
+    mappedBytes = 0;
   }
   IdleShelf<bool> pagesToDrop{std::chrono::seconds(2), [this](std::vector<bool>&) { letGoOfPages(); }};
 };
@@ -97,13 +113,9 @@ void giveBack(void* info) {
   ::shmdt(lease->memory);
 }
 
-std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format, bool mapped) {
+std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format) {
   auto* memory = static_cast<uchar*>(lease->memory);
   const std::size_t stride = format.bytesPerLine(w);
-  // Maps the image's pages in one call (kernels before 5.14 refuse, which
-  // only costs the speed): taken one fault at a time while encoding, the
-  // first reads of a 4K screen cost more than the rest of the encoding.
-  if (!mapped) ::madvise(memory, stride * static_cast<std::size_t>(h), MADV_POPULATE_READ);
   if (format.native()) {
     format.makeOpaque(memory, w, h);
     return QImage(memory, w, h, static_cast<qsizetype>(stride), format.nativeFormat(), giveBack, lease.release());
@@ -141,6 +153,11 @@ std::size_t X11ShmGrabber::keptBytes() const {
   return shared_->kept.bytes;
 }
 
+std::size_t X11ShmGrabber::mappedBytes() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->mappedBytes;
+}
+
 std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y, int w, int h,
                                           const X11PixelFormat& format) {
   if (!available_ || w <= 0 || h <= 0 || !format.readable()) return std::nullopt;
@@ -155,23 +172,26 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
         ::shmdt(shared_->kept.memory);
         shared_->kept = {};
       }
-      shared_->pagesMapped = false;
+      shared_->mappedBytes = 0;
       if (auto segment = create(connection_, bytes)) shared_->kept = *segment;
       else return std::nullopt;
     }
     shared_->lent = true;
     // Our pages, if still there, stay for this grab.
     shared_->pagesToDrop.takeAll();
-    const bool mapped = std::exchange(shared_->pagesMapped, true);
+    const bool mapped = shared_->mappedBytes >= bytes;
+    shared_->mappedBytes = std::max(shared_->mappedBytes, bytes);
     ShmSegment kept = shared_->kept;
     lock.unlock();
-    if (!fill(connection_, kept, drawable, x, y, w, h)) {
+    auto cookie = ask(connection_, kept, drawable, x, y, w, h);
+    // Ours are mapped while the server copies through its own.
+    if (!mapped) mapPages(kept.memory, bytes);
+    if (!copied(connection_, cookie)) {
       lock.lock();
       shared_->lent = false;
-      shared_->pagesMapped = mapped;
       return std::nullopt;
     }
-    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format, mapped);
+    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format);
   }
   lock.unlock();
 
@@ -179,14 +199,15 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
   // server lets go of at once and which goes with the image.
   auto segment = create(connection_, bytes);
   if (!segment) return std::nullopt;
-  bool ok = fill(connection_, *segment, drawable, x, y, w, h);
+  bool ok = copied(connection_, ask(connection_, *segment, drawable, x, y, w, h));
   xcb_shm_detach(connection_, segment->attachment);
   xcb_flush(connection_);
   if (!ok) {
     ::shmdt(segment->memory);
     return std::nullopt;
   }
-  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format, false);
+  mapPages(segment->memory, bytes);
+  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format);
 }
 
 bool X11ShmGrabber::prepare(xcb_drawable_t drawable, int width, int height, const X11PixelFormat& format) {

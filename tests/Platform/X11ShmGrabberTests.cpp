@@ -105,6 +105,29 @@ TEST(X11ShmGrabber, KeepsItsPagesBetweenGrabsAndGivesThemBackOnceLetGo) {
   }
 }
 
+// The one-pixel probe of the screen before a capture maps only the page it
+// reads: the whole screen's grab after it still maps all of its own pages
+// in one call, and the contents are the server's.
+TEST(X11ShmGrabber, AGrabAfterASmallerOneMapsTheRestOfItsPages) {
+  Scene scene;
+  ASSERT_TRUE(scene.windows.ok()) << "no X server";
+  X11ShmGrabber grabber(scene.windows.get());
+  ASSERT_TRUE(grabber.prepare(scene.windows.root(), 512, 512));
+  grabber.letGoOfPages();
+  EXPECT_EQ(grabber.mappedBytes(), 0u);
+  ASSERT_TRUE(grabber.grab(scene.windows.root(), 0, 0, 1, 1));
+  EXPECT_LT(grabber.mappedBytes(), 512u * 512 * 4);
+  auto whole = grabber.grab(scene.windows.root(), 0, 0, 512, 512);
+  ASSERT_TRUE(whole);
+  EXPECT_GE(grabber.mappedBytes(), 512u * 512 * 4);
+  EXPECT_EQ(whole->pixel(0, 0), red);
+  EXPECT_EQ(whole->pixel(127, 63), blue);
+  // A smaller grab after it keeps the larger mapping.
+  whole.reset();
+  ASSERT_TRUE(grabber.grab(scene.windows.root(), 0, 0, 8, 8));
+  EXPECT_GE(grabber.mappedBytes(), 512u * 512 * 4);
+}
+
 TEST(X11ShmGrabber, AnImageOutlivesItsGrabber) {
   Scene scene;
   ASSERT_TRUE(scene.windows.ok()) << "no X server";
