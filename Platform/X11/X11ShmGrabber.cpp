@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
+#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <xcb/shm.h>
 
@@ -61,11 +67,52 @@ bool copied(xcb_connection_t* c, xcb_shm_get_image_cookie_t cookie) {
   return ok;
 }
 
-// Maps the first `bytes` of a segment in one call (kernels before 5.14
-// refuse, which only costs the speed): taken one fault at a time while the
-// image is read, the first reads of a 4K screen cost more than the rest of
-// the encoding.
-void mapPages(void* memory, std::size_t bytes) { ::madvise(memory, bytes, MADV_POPULATE_READ); }
+// How many parts a pass over `rows` rows of `stride` bytes goes in side by
+// side: one per processor this process may use, of no less than 4 MiB each,
+// as a thread costs more than a smaller part.
+std::size_t partsFor(std::size_t stride, int rows) {
+  static const std::size_t processors = [] {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+      return static_cast<std::size_t>(CPU_COUNT(&allowed));
+    return static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
+  }();
+  const std::size_t bySize = stride * static_cast<std::size_t>(rows) / (std::size_t{4} << 20);
+  return std::clamp<std::size_t>(bySize, 1, std::min<std::size_t>(processors, static_cast<std::size_t>(rows)));
+}
+
+// Runs pass(first, end) over the rows [0, rows) in `parts` parts side by side,
+// on threads joined before it returns; a thread that can't start leaves its
+// part to this one.
+void inParts(std::size_t parts, int rows, const std::function<void(int, int)>& pass) {
+  auto part = [&](std::size_t i) {
+    pass(static_cast<int>(static_cast<std::size_t>(rows) * i / parts),
+         static_cast<int>(static_cast<std::size_t>(rows) * (i + 1) / parts));
+  };
+  std::vector<std::thread> threads;
+  std::size_t started = 1;
+  try {
+    for (; started < parts; ++started) threads.emplace_back(part, started);
+  } catch (const std::system_error&) {
+  }
+  part(0);
+  for (std::size_t i = started; i < parts; ++i) part(i);
+  for (auto& thread : threads) thread.join();
+}
+
+// Maps the pages of `rows` rows of a segment (kernels before 5.14 refuse,
+// which only costs the speed): taken one fault at a time while the image is
+// read, the first reads of a 4K screen cost more than the rest of the
+// encoding. Side by side, it costs less than the server's copy.
+void mapPages(void* memory, std::size_t stride, int rows) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  inParts(partsFor(stride, rows), rows, [&](int first, int end) {
+    auto from = reinterpret_cast<std::uintptr_t>(memory) + stride * static_cast<std::size_t>(first);
+    const auto to = reinterpret_cast<std::uintptr_t>(memory) + stride * static_cast<std::size_t>(end);
+    from &= ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+  });
+}
 
 }  // namespace
 
@@ -117,7 +164,9 @@ std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X
   auto* memory = static_cast<uchar*>(lease->memory);
   const std::size_t stride = format.bytesPerLine(w);
   if (format.native()) {
-    format.makeOpaque(memory, w, h);
+    inParts(partsFor(stride, h), h, [&](int first, int end) {
+      format.makeOpaque(memory + stride * static_cast<std::size_t>(first), w, end - first);
+    });
     return QImage(memory, w, h, static_cast<qsizetype>(stride), format.nativeFormat(), giveBack, lease.release());
   }
   QImage converted(w, h, QImage::Format_RGB32);
@@ -185,7 +234,7 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
     lock.unlock();
     auto cookie = ask(connection_, kept, drawable, x, y, w, h);
     // Ours are mapped while the server copies through its own.
-    if (!mapped) mapPages(kept.memory, bytes);
+    if (!mapped) mapPages(kept.memory, format.bytesPerLine(w), h);
     if (!copied(connection_, cookie)) {
       lock.lock();
       shared_->lent = false;
@@ -206,7 +255,7 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
     ::shmdt(segment->memory);
     return std::nullopt;
   }
-  mapPages(segment->memory, bytes);
+  mapPages(segment->memory, format.bytesPerLine(w), h);
   return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format);
 }
 
