@@ -8,13 +8,21 @@
 // zlib stream, and the file written. Nothing of Pictrove's own code;
 // bench/app-capture.sh times it beside the application.
 //
-//   pictrove-capture-floor               reads one output path a line on stdin,
-//                                        writes it, answers "grab encode write" µs
+//   pictrove-capture-floor               reads "plain PATH" or "durable PATH" a
+//                                        line on stdin, writes PATH, answers
+//                                        "grab encode write" µs
+//
+// A plain write names a file of its own once written. A durable one is the
+// least a file must cost that is never seen, even after a crash, under its
+// name but whole, as Pictrove's new files are: an unnamed file in the
+// folder, its data flushed to the disk, then linked under the name.
 //   pictrove-capture-floor --check FILE  decodes FILE whole with libpng; says
 //                                        why not and fails when it can't
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +59,42 @@ void chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t*
 int fail(const char* why) {
   std::fprintf(stderr, "pictrove-capture-floor: %s\n", why);
   return 1;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Under a name of its own first, so that the file shows whole, as
+// Pictrove's do.
+bool writePlain(const std::string& path, const std::vector<std::uint8_t>& png) {
+  const std::string part = path + ".part";
+  std::FILE* file = std::fopen(part.c_str(), "wbx");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  return std::fclose(file) == 0 && written && std::rename(part.c_str(), path.c_str()) == 0;
+}
+
+// Nameless until its data is on the disk, then linked, which fails on a
+// taken name.
+bool writeDurable(const std::string& path, const std::vector<std::uint8_t>& png) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, png.data(), png.size()) && ::fdatasync(fd) == 0;
+  if (ok) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    ok = ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  return ::close(fd) == 0 && ok;
 }
 
 std::size_t allowedProcessors() {
@@ -95,7 +139,7 @@ long long since(Clock::time_point t) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--check") return check(argv[2]);
-  if (argc != 1) return fail("usage: pictrove-capture-floor (paths on stdin) | --check FILE");
+  if (argc != 1) return fail("usage: pictrove-capture-floor (\"plain|durable PATH\" on stdin) | --check FILE");
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c)) return fail("no X server");
@@ -205,7 +249,10 @@ int main(int argc, char** argv) {
     return true;
   };
 
-  for (std::string path; std::getline(std::cin, path);) {
+  for (std::string line; std::getline(std::cin, line);) {
+    const std::size_t space = line.find(' ');
+    const std::string mode = line.substr(0, space), path = space == std::string::npos ? "" : line.substr(space + 1);
+    if ((mode != "plain" && mode != "durable") || path.empty()) return fail("a request is \"plain|durable PATH\"");
     const Clock::time_point t0 = Clock::now();
     grab();
     const long long grabbed = since(t0);
@@ -213,13 +260,7 @@ int main(int argc, char** argv) {
     if (!encode()) return fail("compression failed");
     const long long encoded = since(t1);
     const Clock::time_point t2 = Clock::now();
-    // Under a name of its own first, so that the file shows whole, as
-    // Pictrove's do.
-    const std::string part = path + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wbx");
-    if (file == nullptr) return fail("the file can't be made");
-    bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    if (std::fclose(file) != 0 || !written || std::rename(part.c_str(), path.c_str()) != 0)
+    if (!(mode == "durable" ? writeDurable(path, png) : writePlain(path, png)))
       return fail("the file can't be written");
     std::printf("%lld %lld %lld\n", grabbed, encoded, since(t2));
     std::fflush(stdout);

@@ -9,6 +9,14 @@
 # and its own phases are printed; both files are decoded whole by libpng and
 # by zlib, and the bench stops when either can't be.
 #
+# Pictrove's time starts as the 3 of Ctrl+Shift+3 goes down, the modifiers
+# held already (bench/KeyPress.cpp); KEYS=xdotool times it from the start of
+# an xdotool that types all three, as a desktop's command binding would. The
+# floor writes each file twice: as Pictrove must, durably (nameless, its
+# data flushed, then named: no crash leaves a name on a part of a file),
+# and plainly (written under a name of its own, then renamed); the goal is
+# against the first, and both are printed.
+#
 # Then the capture over history: a Pictrove of its own takes 300 captures in
 # a row, every card left on the screen, each time and its memory noted; at
 # captures 1-10, 100-110 and 290-300 each capture is followed by a floor run.
@@ -34,11 +42,12 @@ bundle=${PICTROVE_BUNDLE:-$root/build/bundle}   # PICTROVE_BUNDLE=DIR times anot
 app="$bundle/Pictrove"
 floor="$root/build/bench/pictrove-capture-floor"
 content="$root/build/bench/pictrove-bench-content"
+presser="$root/build/bench/pictrove-key-press"
 runs=${RUNS:-7}
 sizes=${SIZES:-3840x2160 1920x1080}
 
 if [ -z "${PICTROVE_BENCH_SIZE:-}" ]; then
-  for f in "$app" "$floor" "$content"; do [ -x "$f" ] || { echo "Build first: scripts/build ($f)" >&2; exit 1; }; done
+  for f in "$app" "$floor" "$content" "$presser"; do [ -x "$f" ] || { echo "Build first: scripts/build ($f)" >&2; exit 1; }; done
   first=1
   for size in $sizes; do
     PICTROVE_BENCH_SIZE=$size PICTROVE_BENCH_MEMORY=$first RUNS=$runs \
@@ -55,6 +64,7 @@ source "$root/bench/cleanup.sh"
 
 source "$root/bench/shortcut-times.sh"
 source "$root/bench/stats.sh"
+[ "${KEYS:-}" = xdotool ] || { key_presser "$presser" "$work"; pids+=($key_presser_pid); }
 "$content" photo "$width" "$height" "$work/photo.png"
 "$content" desktop "$width" "$height" "$work/desktop.png"
 
@@ -87,20 +97,24 @@ rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app_pid/status"; }
 anon() { awk '/^RssAnon/ { print $2 }' "/proc/$app_pid/status"; }
 breakdown() { grep -E "^(RssAnon|RssFile|RssShmem)" "/proc/$app_pid/status" | tr -s " \t" " " | tr "\n" " "; }
 
-# The floor, started once and kept, as Pictrove is: floor_run FILE asks it
-# for FILE and puts the time to the file in floor_us, its phases in
-# floor_phases.
+# The floor, started once and kept, as Pictrove is: floor_run durable|plain
+# FILE asks it for FILE written so and puts the time to the file in
+# floor_us, its phases in floor_phases.
 mkfifo "$work/floor-in" "$work/floor-out"
 "$floor" <"$work/floor-in" >"$work/floor-out" & pids+=($!)
 exec {floor_in}>"$work/floor-in" {floor_out}<"$work/floor-out"
 mkfifo "$work/floor-pause"
 exec {floor_pause}<>"$work/floor-pause"
-floor_warm() { echo "$work/floor-warm.png" >&"$floor_in"; read -r _ <&"$floor_out"; rm -f "$work/floor-warm.png"; }
+floor_warm() {
+  for mode in durable plain; do
+    echo "$mode $work/floor-warm.png" >&"$floor_in"; read -r _ <&"$floor_out"; rm -f "$work/floor-warm.png"
+  done
+}
 floor_run() {
   local t0 t1
   t0=${EPOCHREALTIME/./}
-  echo "$1" >&"$floor_in"
-  until [ -e "$1" ]; do read -r -t 0.002 -u "$floor_pause" _ || true; done
+  echo "$1 $2" >&"$floor_in"
+  until [ -e "$2" ]; do read -r -t 0.002 -u "$floor_pause" _ || true; done
   t1=${EPOCHREALTIME/./}
   read -r floor_phases <&"$floor_out"
   floor_us=$(( t1 - t0 ))
@@ -135,23 +149,24 @@ newest() { ls -t "$1"/*.png | head -1; }
 for picture in photo desktop; do
   display -window root "$work/$picture.png" >/dev/null 2>&1 || true
   sleep 1
-  declare -A took=([pictrove]="" [floor]="" [maim]="" [scrot]="" [xdotool]="")
-  phases=""
+  declare -A took=([pictrove]="" [floor]="" [plainfloor]="" [maim]="" [scrot]="" [xdotool]="")
+  phases="" plainphases=""
   for i in $(seq "$runs"); do
     settle "$app_pid"
     shortcut_times "$home/shots" 1 "$work/pause-$picture-$i"
     took[pictrove]+="${shortcut_us[0]} "
-    for tool in floor maim scrot; do
+    for tool in floor plainfloor maim scrot; do
       settle "$app_pid"
       t0=${EPOCHREALTIME/./}
       case $tool in
-        floor) floor_run "$work/floor-$picture-$i.png"; phases+="$floor_phases; " ;;
+        floor) floor_run durable "$work/floor-$picture-$i.png"; phases+="$floor_phases; " ;;
+        plainfloor) floor_run plain "$work/plainfloor-$picture-$i.png"; plainphases+="$floor_phases; " ;;
         maim) maim "$work/maim-$picture-$i.png" ;;
         scrot) scrot "$work/scrot-$picture-$i.png" ;;
       esac
       t1=${EPOCHREALTIME/./}
       # The floor's time is its own: from the request to the file.
-      [ "$tool" = floor ] && t0=0 t1=$floor_us
+      case $tool in *floor) t0=0 t1=$floor_us ;; esac
       took[$tool]+="$(( t1 - t0 )) "
     done
     # What starting xdotool alone costs, inside every Pictrove time.
@@ -159,26 +174,31 @@ for picture in photo desktop; do
     took[xdotool]+="$(( t1 - t0 )) "
   done
   # Each run's time, for a spread the summary hides.
-  for tool in pictrove floor maim scrot; do echo "$size $picture $tool µs: ${took[$tool]}" >&2; done
-  echo "$size $picture floor's own grab, encode, write µs: $phases" >&2
+  for tool in pictrove floor plainfloor maim scrot; do echo "$size $picture $tool µs: ${took[$tool]}" >&2; done
+  echo "$size $picture floor's own grab, encode, write µs: durable $phases plain $plainphases" >&2
   valid "$(newest "$home/shots")"
   valid "$work/floor-$picture-1.png"
+  valid "$work/plainfloor-$picture-1.png"
   declare -A summary=() bytes=()
-  for tool in pictrove floor maim scrot xdotool; do summary[$tool]=$(tr ' ' '\n' <<<"${took[$tool]}" | grep . | stats); done
+  for tool in pictrove floor plainfloor maim scrot xdotool; do summary[$tool]=$(tr ' ' '\n' <<<"${took[$tool]}" | grep . | stats); done
   bytes[pictrove]=$(size_of "$(newest "$home/shots")")
-  for tool in floor maim scrot; do bytes[$tool]=$(size_of "$work/$tool-$picture-1.png"); done
+  for tool in floor plainfloor maim scrot; do bytes[$tool]=$(size_of "$work/$tool-$picture-1.png"); done
   echo "$size, $picture, $runs interleaved runs of each"
-  stats_row "Pictrove shortcut to PNG" "${summary[pictrove]}" "${bytes[pictrove]} bytes"
-  stats_row "floor (grab, ISA-L -1, write)" "${summary[floor]}" "${bytes[floor]} bytes"
+  if [ "${KEYS:-}" = xdotool ]; then pressed="from xdotool's start"; else pressed="from the key down"; fi
+  stats_row "Pictrove shortcut to PNG" "${summary[pictrove]}" "${bytes[pictrove]} bytes, $pressed"
+  stats_row "floor (grab, ISA-L -1, durable)" "${summary[floor]}" "${bytes[floor]} bytes"
+  stats_row "floor with a plain write" "${summary[plainfloor]}" "${bytes[plainfloor]} bytes"
   stats_row "maim" "${summary[maim]}" "${bytes[maim]} bytes"
   stats_row "scrot" "${summary[scrot]}" "${bytes[scrot]} bytes"
-  stats_row "xdotool alone (in Pictrove's)" "${summary[xdotool]}"
+  [ "${KEYS:-}" = xdotool ] && stats_row "xdotool alone (in Pictrove's)" "${summary[xdotool]}"
   awk -v p="$(median_of "${summary[pictrove]}")" -v f="$(median_of "${summary[floor]}")" \
+      -v pf="$(median_of "${summary[plainfloor]}")" \
       -v m="$(median_of "${summary[maim]}")" -v s="$(median_of "${summary[scrot]}")" \
-      -v x="$(median_of "${summary[xdotool]}")" -v pb="${bytes[pictrove]}" -v fb="${bytes[floor]}" \
+      -v x="$(median_of "${summary[xdotool]}")" -v xd="${KEYS:-}" -v pb="${bytes[pictrove]}" -v fb="${bytes[floor]}" \
       -v mb="${bytes[maim]}" -v sb="${bytes[scrot]}" 'BEGIN {
-    printf "  ratio of medians: Pictrove %.2f× the floor (goal ≤ 1.0× on the photo), %.2f× without xdotool;", p / f, (p - x) / f
-    printf " %.2f× maim, %.2f× scrot (goal ≤ 0.5× on the photo)\n", p / m, p / s
+    printf "  ratio of medians: Pictrove %.2f× the floor (goal ≤ 1.0× on the photo), %.2f× the floor with a plain write", p / f, p / pf
+    if (xd == "xdotool") printf ", %.2f× without xdotool", (p - x) / f
+    printf "; %.2f× maim, %.2f× scrot (goal ≤ 0.5× on the photo)\n", p / m, p / s
     printf "  size: %.3f× the floor (goal ≤ 1.05× on the photo), %.2f× maim, %.2f× scrot\n", pb / fb, pb / mb, pb / sb
   }'
   unset took summary bytes
@@ -210,7 +230,7 @@ for n in $(seq 300); do
   if [ -n "$stretch" ]; then
     pict[$stretch]+="${shortcut_us[0]} "
     settle "$app_pid"
-    floor_run "$work/floor-history-$n.png"
+    floor_run durable "$work/floor-history-$n.png"
     flo[$stretch]+="$floor_us "
     rm -f "$work/floor-history-$n.png"
   fi
@@ -229,7 +249,7 @@ for stretch in 1-10 100-110 290-300; do
   p=$(tr ' ' '\n' <<<"${pict[$stretch]}" | grep . | stats)
   f=$(tr ' ' '\n' <<<"${flo[$stretch]}" | grep . | stats)
   stats_row "Pictrove, captures $stretch" "$p"
-  stats_row "floor beside them" "$f"
+  stats_row "floor (durable) beside them" "$f"
   [ -z "$first" ] && first="$(median_of "$p") $(median_of "$f")"
   # Against the first stretch as it is, and against it with each stretch
   # taken over its own floor, which a busier moment of the machine slows alike.

@@ -3,7 +3,9 @@
 #
 # shortcut_times FOLDER RUNS PAUSE: presses Ctrl+Shift+3 RUNS times and puts
 # the time from each press to a new PNG in FOLDER, in microseconds, in the
-# array `shortcut_us`. PAUSE is a file name for a pipe of its own.
+# array `shortcut_us`. PAUSE is a file name for a pipe of its own. After
+# key_presser, the time starts as the 3 goes down, Ctrl and Shift held
+# already; else with an xdotool that starts and types all three.
 #
 # The wait for the file runs on shell builtins alone: a process started every
 # two milliseconds would both add to the time and take processor time from
@@ -17,14 +19,28 @@ shortcut_times() {
   shortcut_us=()
   for _ in $(seq "$runs"); do
     count; before=$shots
-    t0=${EPOCHREALTIME/./}
-    xdotool key ctrl+shift+3
+    if [ -n "${key_presser_in:-}" ]; then
+      echo >&"$key_presser_in"
+      read -r t0 <&"$key_presser_out"
+    else
+      t0=${EPOCHREALTIME/./}
+      xdotool key ctrl+shift+3
+    fi
     until count; [ "$shots" -gt "$before" ]; do read -r -t 0.002 -u "$pause" _ || true; done
     t1=${EPOCHREALTIME/./}
     shortcut_us+=($(( t1 - t0 )))
     sleep 0.5
   done
   exec {pause}<&-
+}
+
+# key_presser PRESSER DIR: starts build/bench/pictrove-key-press, kept for
+# every shortcut_times after, its pipes made in DIR. Its process id goes in
+# `key_presser_pid`.
+key_presser() {
+  mkfifo "$2/key-press-in" "$2/key-press-out"
+  "$1" <"$2/key-press-in" >"$2/key-press-out" & key_presser_pid=$!
+  exec {key_presser_in}>"$2/key-press-in" {key_presser_out}<"$2/key-press-out"
 }
 
 # bundle_version BUNDLE: the version in the bundle's Info.json, which a

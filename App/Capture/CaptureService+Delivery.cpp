@@ -98,13 +98,25 @@ void CaptureService::writeScreenshot(const NewScreenshot& shot, bool handOn) {
   underWay->shot.image = QImage();
   underWay->pixelSize = {double(shot.image.width()), double(shot.image.height())};
   screenshotsUnderWay_.push_back(underWay);
+  // A file for the save folder goes there while its thumbnail and the
+  // clipboard's bytes are still being made.
+  auto placeNow = [this, underWay] {
+    if (!underWay->placing) placeScreenshot(underWay, true);
+  };
   // One lane, so that files are named and remembered in the order taken.
-  Background::run(Background::lane("Screenshots"), this,
-                  [order = std::move(order), underWay] { underWay->made(ScreenshotFile::write(order)); },
-                  [this, underWay] {
-                    if (underWay->waitsForPlace()) placeScreenshot(underWay, true);
-                    else screenshotMade(underWay);
-                  });
+  Background::run(
+      Background::lane("Screenshots"), this,
+      [order = std::move(order), underWay, placeNow](const Background::Token& token) {
+        underWay->made(ScreenshotFile::write(order, [&](const ScreenshotFile::Placing& placing) {
+          underWay->spooled(placing);
+          token.post(placeNow);
+        }));
+      },
+      [this, underWay] {
+        underWay->written = true;
+        if (!underWay->placing && underWay->waitsForPlace()) placeScreenshot(underWay, true);
+        else if (!underWay->placing || underWay->placed) screenshotMade(underWay);
+      });
 }
 
 void CaptureService::placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& underWay, bool answer) {
@@ -112,7 +124,11 @@ void CaptureService::placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& 
   auto work = [underWay, paths = uses_.paths] { underWay->place(paths); };
   // One after another too, in the order taken, on a lane of their own: a
   // save folder that doesn't answer holds up only the moves.
-  if (answer) Background::run(Background::lane(savingLane), this, std::move(work), [this, underWay] { screenshotMade(underWay); });
+  if (answer)
+    Background::run(Background::lane(savingLane), this, std::move(work), [this, underWay] {
+      underWay->placed = true;
+      if (underWay->written) screenshotMade(underWay);
+    });
   else Background::run(Background::lane(savingLane), std::move(work));
 }
 

@@ -200,7 +200,8 @@ class CaptureService final : public QObject {
   // True when its card or editor opens in a later turn, which tells when
   // it is done.
   bool screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn);
-  // Moves a written file into its save folder; `answer`: hand it on after.
+  // Moves a written file into its save folder; `answer`: hand it on after,
+  // once its write has answered too (the move may start while it goes on).
   void placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& underWay, bool answer);
   // A screenshot's file is where it goes (or failed): hand it on.
   void screenshotMade(const std::shared_ptr<ScreenshotUnderWay>& underWay);

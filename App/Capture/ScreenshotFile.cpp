@@ -152,7 +152,7 @@ std::optional<std::filesystem::path> holdByMoving(const AppPaths& paths, const s
 
 }  // namespace
 
-ScreenshotFile ScreenshotFile::write(const Order& order) {
+ScreenshotFile ScreenshotFile::write(const Order& order, const std::function<void(const Placing&)>& spooled) {
   ScreenshotFile made;
   Encoding encoding(order);
   auto failed = [&] {
@@ -164,9 +164,11 @@ ScreenshotFile ScreenshotFile::write(const Order& order) {
   // A save folder is the person's, maybe on a disk that stops answering:
   // the file is made on ours and moved there after.
   if (order.folder && !order.privateFolder)
-    if (auto spooled = spool(order.paths, encoding, order.base, order.extension))
-      made.toPlace = Placing{*spooled, *order.folder};
+    if (auto file = spool(order.paths, encoding, order.base, order.extension))
+      made.toPlace = Placing{*file, *order.folder};
   if (encoding.failure()) return failed();
+  // Its move may start now, unless the clipboard's PNG is read back from it.
+  if (made.toPlace && spooled && !(order.forClipboard && order.format != ImageFormat::png)) spooled(*made.toPlace);
   if (order.folder && !made.toPlace) {
     std::filesystem::path target = OutputNaming::uniqueURL(*order.folder, order.base, order.extension, exists);
     std::error_code folderError;

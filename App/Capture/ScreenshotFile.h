@@ -3,6 +3,7 @@
 // where the after-capture plan says, or kept in a holding folder when that
 // place can't take it, and the thumbnail its card shows.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -53,8 +54,11 @@ struct ScreenshotFile {
   QByteArray png;
 
   // Names the file in its folder, so it must run where screenshots are
-  // written one at a time.
-  static ScreenshotFile write(const Order& order);
+  // written one at a time. `spooled` hears of a file for the save folder as
+  // soon as it is whole in the saving folder, before the thumbnail and the
+  // clipboard's bytes are made, so that its move need not wait for them;
+  // not of one whose clipboard PNG is read back from the file.
+  static ScreenshotFile write(const Order& order, const std::function<void(const Placing&)>& spooled = {});
 
   // Moves a file written into the saving folder to its save folder under its
   // own name, made unique there; where that fails, the file waits in a

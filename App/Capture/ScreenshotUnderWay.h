@@ -22,12 +22,22 @@ struct ScreenshotUnderWay {
   AfterCapturePlan plan;
   bool handOn = true;
   std::optional<CaptureContext> context;
-  // GUI thread: its move into the save folder was asked for.
+  // GUI thread: its move into the save folder was asked for; the answers
+  // of the write and of that move came. It is handed on after both.
   bool placing = false;
+  bool written = false, placed = false;
 
-  // On the writing thread, once.
+  // On the writing thread: the file is whole in the saving folder while the
+  // write still goes on (the thumbnail, the clipboard's bytes), so that its
+  // move need not wait.
+  void spooled(const ScreenshotFile::Placing& placing) {
+    std::lock_guard lock(mutex_);
+    spooled_ = placing;
+  }
+  // On the writing thread, once; the file may have been moved already.
   void made(ScreenshotFile file) {
     std::lock_guard lock(mutex_);
+    if (placedEarly_) file.placed(std::move(*std::exchange(placedEarly_, std::nullopt)));
     file_ = std::move(file);
     ready_.notify_all();
   }
@@ -42,13 +52,15 @@ struct ScreenshotUnderWay {
     std::optional<ScreenshotFile::Placing> placing;
     {
       std::lock_guard lock(mutex_);
-      if (!file_ || !file_->toPlace || taken_) return;
-      placing = file_->toPlace;
+      if (taken_) return;
+      placing = file_ ? file_->toPlace : spooled_;
+      if (!placing) return;
     }
     ScreenshotFile where = ScreenshotFile::place(*placing, paths);
     std::lock_guard lock(mutex_);
     if (taken_) return;
-    file_->placed(std::move(where));
+    if (file_) file_->placed(std::move(where));
+    else placedEarly_ = std::move(where);
     ready_.notify_all();
   }
   // Waits for the write, not for the move after it.
@@ -83,6 +95,8 @@ struct ScreenshotUnderWay {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::optional<ScreenshotFile> file_;
+  std::optional<ScreenshotFile::Placing> spooled_;
+  std::optional<ScreenshotFile> placedEarly_;  // moved before `made`
   bool taken_ = false;
 };
 

@@ -1,13 +1,20 @@
 #include "Platform/X11/X11ShmGrabber.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
+#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <xcb/shm.h>
 
@@ -40,17 +47,71 @@ std::optional<ShmSegment> create(xcb_connection_t* c, std::size_t bytes) {
   return ShmSegment{memory, bytes, attachment};
 }
 
-bool fill(xcb_connection_t* c, const ShmSegment& segment, xcb_drawable_t drawable, int x, int y, int w, int h) {
+// Has the server start copying into the segment.
+xcb_shm_get_image_cookie_t ask(xcb_connection_t* c, const ShmSegment& segment, xcb_drawable_t drawable, int x, int y,
+                               int w, int h) {
+  auto cookie = xcb_shm_get_image(c, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                  static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                  segment.attachment, 0);
+  xcb_flush(c);
+  return cookie;
+}
+
+// Whether the server copied what `ask` asked for.
+bool copied(xcb_connection_t* c, xcb_shm_get_image_cookie_t cookie) {
   xcb_generic_error_t* error = nullptr;
-  auto* reply = xcb_shm_get_image_reply(
-      c,
-      xcb_shm_get_image(c, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
-                        static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.attachment, 0),
-      &error);
+  auto* reply = xcb_shm_get_image_reply(c, cookie, &error);
   std::free(error);
   bool ok = reply != nullptr;
   std::free(reply);
   return ok;
+}
+
+// How many parts a pass over `rows` rows of `stride` bytes goes in side by
+// side: one per processor this process may use, of no less than 4 MiB each,
+// as a thread costs more than a smaller part.
+std::size_t partsFor(std::size_t stride, int rows) {
+  static const std::size_t processors = [] {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+      return static_cast<std::size_t>(CPU_COUNT(&allowed));
+    return static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
+  }();
+  const std::size_t bySize = stride * static_cast<std::size_t>(rows) / (std::size_t{4} << 20);
+  return std::clamp<std::size_t>(bySize, 1, std::min<std::size_t>(processors, static_cast<std::size_t>(rows)));
+}
+
+// Runs pass(first, end) over the rows [0, rows) in `parts` parts side by side,
+// on threads joined before it returns; a thread that can't start leaves its
+// part to this one.
+void inParts(std::size_t parts, int rows, const std::function<void(int, int)>& pass) {
+  auto part = [&](std::size_t i) {
+    pass(static_cast<int>(static_cast<std::size_t>(rows) * i / parts),
+         static_cast<int>(static_cast<std::size_t>(rows) * (i + 1) / parts));
+  };
+  std::vector<std::thread> threads;
+  std::size_t started = 1;
+  try {
+    for (; started < parts; ++started) threads.emplace_back(part, started);
+  } catch (const std::system_error&) {
+  }
+  part(0);
+  for (std::size_t i = started; i < parts; ++i) part(i);
+  for (auto& thread : threads) thread.join();
+}
+
+// Maps the pages of `rows` rows of a segment (kernels before 5.14 refuse,
+// which only costs the speed): taken one fault at a time while the image is
+// read, the first reads of a 4K screen cost more than the rest of the
+// encoding. Side by side, it costs less than the server's copy.
+void mapPages(void* memory, std::size_t stride, int rows) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  inParts(partsFor(stride, rows), rows, [&](int first, int end) {
+    auto from = reinterpret_cast<std::uintptr_t>(memory) + stride * static_cast<std::size_t>(first);
+    const auto to = reinterpret_cast<std::uintptr_t>(memory) + stride * static_cast<std::size_t>(end);
+    from &= ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+  });
 }
 
 }  // namespace
@@ -61,7 +122,9 @@ struct X11ShmGrabber::Shared {
   ShmSegment kept;
   bool lent = false;  // an image lives in the kept segment
   bool keepsPages = false;
-  bool pagesMapped = false;  // ours of the kept segment
+  // Of the kept segment, from its start, the bytes our pages are mapped for:
+  // a small grab maps only its own.
+  std::size_t mappedBytes = 0;
   // Our pages of the kept segment stay while grabs follow one another:
   // mapping a 4K screen's again costs more than the server's copy. They go
   // once no grab came for a while, unless the grabber keeps them.
@@ -69,7 +132,7 @@ struct X11ShmGrabber::Shared {
     std::lock_guard lock(mutex);
     if (!alive || lent || kept.memory == nullptr) return;
     ::madvise(kept.memory, kept.bytes, MADV_DONTNEED);
-    pagesMapped = false;
+    mappedBytes = 0;
   }
   IdleShelf<bool> pagesToDrop{std::chrono::seconds(2), [this](std::vector<bool>&) { letGoOfPages(); }};
 };
@@ -97,15 +160,13 @@ void giveBack(void* info) {
   ::shmdt(lease->memory);
 }
 
-std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format, bool mapped) {
+std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format) {
   auto* memory = static_cast<uchar*>(lease->memory);
   const std::size_t stride = format.bytesPerLine(w);
-  // Maps the image's pages in one call (kernels before 5.14 refuse, which
-  // only costs the speed): taken one fault at a time while encoding, the
-  // first reads of a 4K screen cost more than the rest of the encoding.
-  if (!mapped) ::madvise(memory, stride * static_cast<std::size_t>(h), MADV_POPULATE_READ);
   if (format.native()) {
-    format.makeOpaque(memory, w, h);
+    inParts(partsFor(stride, h), h, [&](int first, int end) {
+      format.makeOpaque(memory + stride * static_cast<std::size_t>(first), w, end - first);
+    });
     return QImage(memory, w, h, static_cast<qsizetype>(stride), format.nativeFormat(), giveBack, lease.release());
   }
   QImage converted(w, h, QImage::Format_RGB32);
@@ -141,6 +202,11 @@ std::size_t X11ShmGrabber::keptBytes() const {
   return shared_->kept.bytes;
 }
 
+std::size_t X11ShmGrabber::mappedBytes() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->mappedBytes;
+}
+
 std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y, int w, int h,
                                           const X11PixelFormat& format) {
   if (!available_ || w <= 0 || h <= 0 || !format.readable()) return std::nullopt;
@@ -155,23 +221,26 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
         ::shmdt(shared_->kept.memory);
         shared_->kept = {};
       }
-      shared_->pagesMapped = false;
+      shared_->mappedBytes = 0;
       if (auto segment = create(connection_, bytes)) shared_->kept = *segment;
       else return std::nullopt;
     }
     shared_->lent = true;
     // Our pages, if still there, stay for this grab.
     shared_->pagesToDrop.takeAll();
-    const bool mapped = std::exchange(shared_->pagesMapped, true);
+    const bool mapped = shared_->mappedBytes >= bytes;
+    shared_->mappedBytes = std::max(shared_->mappedBytes, bytes);
     ShmSegment kept = shared_->kept;
     lock.unlock();
-    if (!fill(connection_, kept, drawable, x, y, w, h)) {
+    auto cookie = ask(connection_, kept, drawable, x, y, w, h);
+    // Ours are mapped while the server copies through its own.
+    if (!mapped) mapPages(kept.memory, format.bytesPerLine(w), h);
+    if (!copied(connection_, cookie)) {
       lock.lock();
       shared_->lent = false;
-      shared_->pagesMapped = mapped;
       return std::nullopt;
     }
-    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format, mapped);
+    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format);
   }
   lock.unlock();
 
@@ -179,14 +248,15 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
   // server lets go of at once and which goes with the image.
   auto segment = create(connection_, bytes);
   if (!segment) return std::nullopt;
-  bool ok = fill(connection_, *segment, drawable, x, y, w, h);
+  bool ok = copied(connection_, ask(connection_, *segment, drawable, x, y, w, h));
   xcb_shm_detach(connection_, segment->attachment);
   xcb_flush(connection_);
   if (!ok) {
     ::shmdt(segment->memory);
     return std::nullopt;
   }
-  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format, false);
+  mapPages(segment->memory, format.bytesPerLine(w), h);
+  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format);
 }
 
 bool X11ShmGrabber::prepare(xcb_drawable_t drawable, int width, int height, const X11PixelFormat& format) {

@@ -46,6 +46,9 @@ class X11ShmGrabber {
 
   // Bytes of the kept segment (0 without one); for tests.
   std::size_t keptBytes() const;
+  // Bytes of the kept segment, from its start, whose pages this process has
+  // mapped; for tests.
+  std::size_t mappedBytes() const;
   // Gives back this process's pages of the kept segment now, as two seconds
   // without a grab do; for tests.
   void letGoOfPages();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "App/Capture/ScreenshotFile.h"
+#include "App/Capture/ScreenshotUnderWay.h"
 #include "App/History/HistoryService.h"
 #include "Core/Base/AtomicFile.h"
 #include "Imaging/ImageExporter.h"
@@ -487,6 +488,53 @@ TEST(SavingFolder, AScreenshotReachesTheSaveFolderAsItWouldStraightAndNothingSta
     ASSERT_EQ(f.history().entries.size(), 1u);
     EXPECT_EQ(f.history().entries[0].path, saved[0].string());
     EXPECT_TRUE(f.fakes.alerts.shown.empty());
+  }
+}
+
+// The write tells of a file for the save folder once it is whole in the
+// saving folder, so that it may be moved while the card's thumbnail and the
+// clipboard's bytes are made; moved then, it is handed on from its save
+// folder with both. One whose clipboard PNG is read back from the file
+// isn't told of before that.
+TEST(SavingFolder, AFileMovedAsSoonAsItsWriteTellsOfItIsHandedOnWithItsThumbnailAndClipboardBytes) {
+  for (ImageFormat format : {ImageFormat::png, ImageFormat::jpeg}) {
+    SCOPED_TRACE(toString(format));
+    CaptureServiceFixture f;
+    ScreenshotFile::Order order;
+    order.image = patternImage(400, 300);
+    order.format = format;
+    order.base = "Early";
+    order.extension = std::string(info(format).fileExtension);
+    order.folder = f.fakes.saveFolder();
+    order.paths = f.fakes.paths;
+    order.thumbnailPixels = 100;
+    order.forClipboard = true;
+    ScreenshotUnderWay underWay;
+    bool told = false;
+    underWay.made(ScreenshotFile::write(order, [&](const ScreenshotFile::Placing& placing) {
+      told = true;
+      EXPECT_EQ(placing.folder, *order.folder);
+      auto whole = ImageExporter::load(placing.file);
+      ASSERT_TRUE(whole);
+      EXPECT_TRUE(samePixels(*whole, order.image));
+      underWay.spooled(placing);
+      underWay.place(f.fakes.paths);
+      EXPECT_EQ(ModelFixture::files(*order.folder).size(), 1u);
+    }));
+    EXPECT_EQ(told, format == ImageFormat::png);
+    if (!told) underWay.place(f.fakes.paths);
+    EXPECT_FALSE(underWay.waitsForPlace());
+    ScreenshotFile file = underWay.take();
+    const auto saved = ModelFixture::files(*order.folder);
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_TRUE(file.url);
+    EXPECT_EQ(*file.url, saved[0]);
+    EXPECT_EQ(file.folderToFlush, order.folder);
+    EXPECT_FALSE(file.toPlace);
+    ASSERT_TRUE(file.thumbnail);
+    EXPECT_EQ(file.thumbnail->width(), 100);
+    EXPECT_FALSE(QImage::fromData(file.png, "PNG").isNull());
+    EXPECT_TRUE(ModelFixture::files(f.fakes.paths.savingFolder()).empty());
   }
 }
 

@@ -68,15 +68,23 @@ TEST(X11ShmGrabber, GrowsItsSegmentForALargerArea) {
   EXPECT_EQ(grabber.keptBytes(), 128u * 64 * 4);
 }
 
+// A grabber whose 512×512 segment the server has filled once and whose
+// pages this process has let go of, as after a quiet while.
+class X11ShmGrabberAtRest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scene.windows.ok()) << "no X server";
+    ASSERT_TRUE(grabber.prepare(scene.windows.root(), 512, 512));
+    grabber.letGoOfPages();
+  }
+  Scene scene;
+  X11ShmGrabber grabber{scene.windows.get()};
+};
+
 // Grabs in a row find our pages of the segment still there; once they are
 // let go (after a quiet while), the next grab maps them again and reads
 // what the server wrote since.
-TEST(X11ShmGrabber, KeepsItsPagesBetweenGrabsAndGivesThemBackOnceLetGo) {
-  Scene scene;
-  ASSERT_TRUE(scene.windows.ok()) << "no X server";
-  X11ShmGrabber grabber(scene.windows.get());
-  ASSERT_TRUE(grabber.prepare(scene.windows.root(), 512, 512));
-  grabber.letGoOfPages();
+TEST_F(X11ShmGrabberAtRest, KeepsItsPagesBetweenGrabsAndGivesThemBackOnceLetGo) {
   const long atRest = residentSharedKb();
   const long pages = 512 * 512 * 4 / 1024 * 9 / 10;
   auto reds = [](const QImage& image) {
@@ -103,6 +111,24 @@ TEST(X11ShmGrabber, KeepsItsPagesBetweenGrabsAndGivesThemBackOnceLetGo) {
     grabber.letGoOfPages();
     EXPECT_LE(residentSharedKb() - atRest, 64);
   }
+}
+
+// The one-pixel probe of the screen before a capture maps only the page it
+// reads: the whole screen's grab after it still maps all of its own pages
+// in one call, and the contents are the server's.
+TEST_F(X11ShmGrabberAtRest, AGrabAfterASmallerOneMapsTheRestOfItsPages) {
+  EXPECT_EQ(grabber.mappedBytes(), 0u);
+  ASSERT_TRUE(grabber.grab(scene.windows.root(), 0, 0, 1, 1));
+  EXPECT_LT(grabber.mappedBytes(), 512u * 512 * 4);
+  auto whole = grabber.grab(scene.windows.root(), 0, 0, 512, 512);
+  ASSERT_TRUE(whole);
+  EXPECT_GE(grabber.mappedBytes(), 512u * 512 * 4);
+  EXPECT_EQ(whole->pixel(0, 0), red);
+  EXPECT_EQ(whole->pixel(127, 63), blue);
+  // A smaller grab after it keeps the larger mapping.
+  whole.reset();
+  ASSERT_TRUE(grabber.grab(scene.windows.root(), 0, 0, 8, 8));
+  EXPECT_GE(grabber.mappedBytes(), 512u * 512 * 4);
 }
 
 TEST(X11ShmGrabber, AnImageOutlivesItsGrabber) {
