@@ -17,6 +17,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include "Core/Base/HugePages.h"
 #include "Core/Base/IdleShelf.h"
 #include "Core/Base/Unicode.h"
 #include "Imaging/Parallel.h"
@@ -294,6 +295,9 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
   QImage rgb(image.size(), QImage::Format_RGB888);
   QImage grey(image.size(), QImage::Format_Grayscale8);
   if (rgb.isNull() || grey.isNull()) return RecognitionError::textFailed;
+  // Each page fault on a screen's copies is paid for on the way to reading.
+  HugePages::preferWhole(rgb.bits(), static_cast<std::size_t>(rgb.sizeInBytes()));
+  HugePages::preferWhole(grey.bits(), static_cast<std::size_t>(grey.sizeInBytes()));
   const int stripRows = image.devicePixelRatio() == 1 ? 128 : image.height();
   uchar* const rgbBits = rgb.bits();
   uchar* const greyBits = grey.bits();
