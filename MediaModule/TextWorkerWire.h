@@ -1,11 +1,10 @@
 #pragma once
 
 // What passes between the application and its text worker (TextWorkers.h)
-// over their socket: a request (what to find and the image's size, its pixels
-// in sealed shared memory whose descriptor comes along) and its answer, each
-// in frames of a length and bytes. Both ends are this build on this machine,
-// so numbers go in the machine's own order; every read is still checked, and
-// a short or odd frame counts as a failed worker.
+// over their socket: a request (what to find, then the image's pixels) and
+// its answer, each in frames of a length and bytes. Both ends are this build
+// on this machine, so numbers go in the machine's own order; every read is
+// still checked, and a short or odd frame counts as a failed worker.
 
 #include <cstdint>
 #include <functional>
@@ -49,10 +48,9 @@ bool sendRequest(int socket, Job job, const QImage& image);
 // Asks for the engines a reading of an image of `size` will want; false when
 // the socket fails.
 bool sendPreparation(int socket, bool correctsLanguage, QSize size);
-// The next request; none at the end of the stream or for a malformed one,
-// which includes pixels in memory that isn't sealed against changing and
-// shrinking or isn't as large as the header says. `heard` learns the job
-// and the image's size before the pixels are mapped.
+// The next request; none at the end of the stream or for a malformed one.
+// `heard` learns the job and the image's size before the pixels are read,
+// so that work that needs only those can start while they arrive.
 std::optional<Request> receiveRequest(int socket, const std::function<void(Job, QSize)>& heard = {});
 
 bool sendFrame(int socket, std::string_view payload);

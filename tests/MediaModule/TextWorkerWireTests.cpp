@@ -2,14 +2,11 @@
 
 #include "MediaModule/TextWorkerWire.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -173,108 +170,6 @@ TEST(TextWorkerWire, ABrokenRequestEndsTheStream) {
   SocketPair pair;
   pair.closeSender();
   EXPECT_FALSE(receiveRequest(pair.ends[1]));
-}
-
-// A request's header frame as the application sends it, with `descriptor`
-// passed along unless it is negative.
-bool sendHeader(int socket, std::int32_t job, QSize size, QImage::Format format, std::int64_t bytes, int descriptor) {
-  std::string frame(4, '\0');
-  for (std::int32_t value : {job, size.width(), size.height(), static_cast<std::int32_t>(format)})
-    frame.append(reinterpret_cast<const char*>(&value), sizeof value);
-  frame.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
-  const auto length = static_cast<std::uint32_t>(frame.size() - 4);
-  std::memcpy(frame.data(), &length, sizeof length);
-  iovec part{frame.data(), frame.size()};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  if (descriptor >= 0) {
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* passed = CMSG_FIRSTHDR(&message);
-    passed->cmsg_level = SOL_SOCKET;
-    passed->cmsg_type = SCM_RIGHTS;
-    passed->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(passed), &descriptor, sizeof descriptor);
-  }
-  return ::sendmsg(socket, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
-}
-
-// Memory of `bytes` holding `image`'s rows (cut short or left over as the
-// size asks), with `seals`.
-int pixelMemory(const QImage& image, std::size_t bytes, int seals) {
-  int fd = ::memfd_create("test-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  EXPECT_GE(fd, 0);
-  std::string pixels(reinterpret_cast<const char*>(image.constBits()), static_cast<std::size_t>(image.sizeInBytes()));
-  pixels.resize(bytes, '\0');
-  EXPECT_EQ(::write(fd, pixels.data(), pixels.size()), static_cast<ssize_t>(pixels.size()));
-  if (seals != 0) {
-    EXPECT_EQ(::fcntl(fd, F_ADD_SEALS, seals), 0);
-  }
-  return fd;
-}
-
-TEST(TextWorkerWire, PixelsAreTakenOnlyFromMemorySealedAtTheirSize) {
-  QImage image(16, 8, QImage::Format_RGB32);
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 15, y * 30, 7));
-  const auto size = static_cast<std::size_t>(image.sizeInBytes());
-  constexpr int sealed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-  struct Case {
-    const char* what;
-    std::size_t bytes;
-    int seals;
-    bool taken;
-  };
-  for (const Case& c : {Case{"sealed at its size", size, sealed, true}, Case{"not sealed", size, 0, false},
-                        Case{"still writable", size, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL, false},
-                        Case{"able to shrink", size, F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL, false},
-                        Case{"a row short", size - image.bytesPerLine(), sealed, false},
-                        Case{"a byte over", size + 1, sealed, false}}) {
-    SocketPair pair;
-    int memory = pixelMemory(image, c.bytes, c.seals);
-    ASSERT_TRUE(sendHeader(pair.ends[0], 1, image.size(), image.format(), image.sizeInBytes(), memory));
-    ::close(memory);
-    auto request = receiveRequest(pair.ends[1]);
-    EXPECT_EQ(request.has_value(), c.taken) << c.what;
-    if (request && c.taken) {
-      EXPECT_EQ(request->image, image);
-    }
-  }
-  // Pixels in a pipe, none at all, and memory sent with a request that
-  // carries none.
-  {
-    SocketPair pair;
-    int pipe[2];
-    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-    ASSERT_TRUE(sendHeader(pair.ends[0], 1, image.size(), image.format(), image.sizeInBytes(), pipe[0]));
-    ::close(pipe[0]);
-    ::close(pipe[1]);
-    EXPECT_FALSE(receiveRequest(pair.ends[1]));
-  }
-  {
-    SocketPair pair;
-    ASSERT_TRUE(sendHeader(pair.ends[0], 1, image.size(), image.format(), image.sizeInBytes(), -1));
-    EXPECT_FALSE(receiveRequest(pair.ends[1]));
-  }
-  for (auto [job, size, format] : {std::tuple{6, QSize(16, 8), QImage::Format_Invalid},
-                                   std::tuple{1, QSize(0, 0), QImage::Format_Invalid}}) {
-    SocketPair pair;
-    int memory = pixelMemory(image, 0, sealed);
-    ASSERT_TRUE(sendHeader(pair.ends[0], job, size, format, 0, memory));
-    ::close(memory);
-    EXPECT_FALSE(receiveRequest(pair.ends[1])) << job;
-  }
-}
-
-TEST(TextWorkerWire, AnAnswerThatBringsADescriptorIsNoAnswer) {
-  SocketPair pair;
-  QImage image(4, 4, QImage::Format_RGB32);
-  image.fill(Qt::black);
-  // What a request would bring, sent where an answer is awaited.
-  ASSERT_TRUE(sendRequest(pair.ends[0], Job::text, image));
-  EXPECT_FALSE(receiveFrame(pair.ends[1]));
 }
 
 }  // namespace
