@@ -1,5 +1,6 @@
 #include "Imaging/PngDecoder.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,49 +32,71 @@ inline std::uint8_t paeth(int a, int b, int c) {
   return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : bc);
 }
 
-// Undoes one row's filter in place; `prev` is the row above, unfiltered, or
-// zeros for the first. False for a filter PNG doesn't have.
+// Undoes one row's filter from `in` into `out`; `prev` is the row above,
+// unfiltered, or zeros for the first. Each channel's left neighbour is kept
+// in a register, so that the channels of a pixel are worked on side by side.
+// False for a filter PNG doesn't have.
 template <std::size_t bpp>
-bool unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t n) {
+bool unfilter(std::uint8_t filter, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* prev,
+              std::size_t n) {
   switch (filter) {
-    case 0: return true;
-    case 1:
-      for (std::size_t i = bpp; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+    case 0: std::memcpy(out, in, n); return true;
+    case 1: {
+      std::array<std::uint8_t, bpp> a{};
+      for (std::size_t i = 0; i < n; i += bpp)
+        for (std::size_t k = 0; k < bpp; ++k) out[i + k] = a[k] = static_cast<std::uint8_t>(in[i + k] + a[k]);
       return true;
+    }
     case 2:
-      for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(in[i] + prev[i]);
       return true;
-    case 3:
-      for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (prev[i] >> 1));
-      for (std::size_t i = bpp; i < n; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+    case 3: {
+      std::array<std::uint8_t, bpp> a{};
+      for (std::size_t i = 0; i < n; i += bpp)
+        for (std::size_t k = 0; k < bpp; ++k)
+          out[i + k] = a[k] = static_cast<std::uint8_t>(in[i + k] + ((a[k] + prev[i + k]) >> 1));
       return true;
-    case 4:
-      for (std::size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
-      for (std::size_t i = bpp; i < n; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
+    }
+    case 4: {
+      std::array<std::uint8_t, bpp> a{}, c{};
+      for (std::size_t i = 0; i < n; i += bpp)
+        for (std::size_t k = 0; k < bpp; ++k) {
+          const std::uint8_t b = prev[i + k];
+          out[i + k] = a[k] = static_cast<std::uint8_t>(in[i + k] + paeth(a[k], b, c[k]));
+          c[k] = b;
+        }
       return true;
+    }
   }
   return false;
 }
 
-// Unfilters the inflated rows, each a filter byte and `width` pixels, into
-// the image's.
-template <std::size_t bpp>
-bool unfilterInto(std::uint8_t* data, QImage& image) {
-  const auto width = static_cast<std::size_t>(image.width()), n = width * bpp;
+// The inflated rows, each a filter byte and `width` pixels: RGB straight into
+// the image's rows, RGBA through a row of its own into Qt's order.
+bool unfilterRgb(const std::uint8_t* data, QImage& image) {
+  const auto n = static_cast<std::size_t>(image.width()) * 3;
   std::vector<std::uint8_t> zeros(n, 0);
   const std::uint8_t* prev = zeros.data();
   for (int y = 0; y < image.height(); ++y) {
-    std::uint8_t* row = data + static_cast<std::size_t>(y) * (n + 1);
-    if (!unfilter<bpp>(row[0], row + 1, prev, n)) return false;
-    const std::uint8_t* in = row + 1;
+    const std::uint8_t* row = data + static_cast<std::size_t>(y) * (n + 1);
+    std::uint8_t* out = image.scanLine(y);
+    if (!unfilter<3>(row[0], row + 1, out, prev, n)) return false;
+    prev = out;
+  }
+  return true;
+}
+
+bool unfilterRgba(const std::uint8_t* data, QImage& image) {
+  const auto width = static_cast<std::size_t>(image.width()), n = width * 4;
+  std::vector<std::uint8_t> above(n, 0), current(n);
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint8_t* row = data + static_cast<std::size_t>(y) * (n + 1);
+    if (!unfilter<4>(row[0], row + 1, current.data(), above.data(), n)) return false;
+    const std::uint8_t* in = current.data();
     auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (std::size_t x = 0; x < width; ++x, in += bpp) {
-      const std::uint32_t alpha = bpp == 4 ? in[3] : 0xFF;
-      out[x] = alpha << 24 | std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
-    }
-    prev = row + 1;
+    for (std::size_t x = 0; x < width; ++x, in += 4)
+      out[x] = std::uint32_t(in[3]) << 24 | std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+    above.swap(current);
   }
   return true;
 }
@@ -146,10 +169,10 @@ std::optional<QImage> decode(const QByteArray& bytes) {
       actual != inflatedSize)
     return std::nullopt;
 
-  QImage image(int(width), int(height), channels == 3 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+  QImage image(int(width), int(height), channels == 3 ? QImage::Format_RGB888 : QImage::Format_ARGB32);
   if (image.isNull()) return std::nullopt;
   HugePages::preferWhole(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
-  if (!(channels == 3 ? unfilterInto<3>(inflated.get(), image) : unfilterInto<4>(inflated.get(), image)))
+  if (!(channels == 3 ? unfilterRgb(inflated.get(), image) : unfilterRgba(inflated.get(), image)))
     return std::nullopt;
   if (dotsPerMeter) {
     image.setDotsPerMeterX(int(dotsPerMeter->first));

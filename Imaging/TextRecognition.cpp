@@ -291,22 +291,28 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
   } prepared{pool};
   // Transparent areas read as white, as they show. Made in strips side by
   // side: for a screen, one pass takes as long as reading a few lines. An
-  // image drawn at another scale than its pixels is made in one piece.
-  QImage rgb(image.size(), QImage::Format_RGB888);
+  // image drawn at another scale than its pixels is made in one piece. An
+  // image that is already the colour copy (a screenshot's PNG, decoded) only
+  // needs its grey one.
+  const bool isCopy = image.format() == QImage::Format_RGB888 && image.devicePixelRatio() == 1;
+  QImage rgb = isCopy ? image : QImage(image.size(), QImage::Format_RGB888);
   QImage grey(image.size(), QImage::Format_Grayscale8);
   if (rgb.isNull() || grey.isNull()) return RecognitionError::textFailed;
   // Each page fault on a screen's copies is paid for on the way to reading.
-  HugePages::preferWhole(rgb.bits(), static_cast<std::size_t>(rgb.sizeInBytes()));
+  if (!isCopy) HugePages::preferWhole(rgb.bits(), static_cast<std::size_t>(rgb.sizeInBytes()));
   HugePages::preferWhole(grey.bits(), static_cast<std::size_t>(grey.sizeInBytes()));
   const int stripRows = image.devicePixelRatio() == 1 ? 128 : image.height();
-  uchar* const rgbBits = rgb.bits();
+  uchar* const rgbBits = isCopy ? nullptr : rgb.bits();
   uchar* const greyBits = grey.bits();
   std::atomic<bool> failed{false};
   Parallel::forEach(static_cast<std::size_t>((image.height() + stripRows - 1) / stripRows), [&](std::size_t i) {
     const int top = static_cast<int>(i) * stripRows, rows = std::min(stripRows, image.height() - top);
-    QImage colour(rgbBits + top * rgb.bytesPerLine(), rgb.width(), rows, rgb.bytesPerLine(), QImage::Format_RGB888);
-    colour.fill(Qt::white);
-    {
+    QImage colour;
+    if (isCopy) {
+      colour = QImage(rgb.constScanLine(top), rgb.width(), rows, rgb.bytesPerLine(), QImage::Format_RGB888);
+    } else {
+      colour = QImage(rgbBits + top * rgb.bytesPerLine(), rgb.width(), rows, rgb.bytesPerLine(), QImage::Format_RGB888);
+      colour.fill(Qt::white);
       QPainter painter(&colour);
       painter.drawImage(QPoint(0, 0), image, QRect(0, top, image.width(), rows));
     }

@@ -1,5 +1,5 @@
 // The quick PNG decoder against Qt's reader: the same pixels for every file
-// it takes, and every other file left to Qt.
+// it takes (RGB in its own order), and every other file left to Qt.
 
 #include "Imaging/PngDecoder.h"
 
@@ -96,8 +96,8 @@ TEST(PngDecoder, ReadsEveryFilterAsQtDoes) {
           ASSERT_FALSE(qt.isNull());
           auto ours = PngDecoder::decode(png);
           ASSERT_TRUE(ours) << colour << " " << first << " " << width;
-          EXPECT_EQ(ours->format(), qt.format());
-          EXPECT_EQ(*ours, qt) << colour << " " << first << " " << width;
+          EXPECT_EQ(ours->format(), colour == 2 ? QImage::Format_RGB888 : QImage::Format_ARGB32);
+          EXPECT_EQ(ours->convertToFormat(qt.format()), qt) << colour << " " << first << " " << width;
           EXPECT_EQ(ours->dotsPerMeterX(), qt.dotsPerMeterX());
           EXPECT_EQ(ours->dotsPerMeterY(), qt.dotsPerMeterY());
         }
@@ -142,7 +142,8 @@ TEST(PngDecoder, TakesOnlyWhatItReadsTheSameAndLeavesTheRestToQt) {
     auto ours = PngDecoder::decode(c.png);
     EXPECT_EQ(ours.has_value(), c.taken) << c.what;
     if (ours) {
-      EXPECT_EQ(*ours, byQt(c.png)) << c.what;
+      const QImage qt = byQt(c.png);
+      EXPECT_EQ(ours->convertToFormat(qt.format()), qt) << c.what;
     }
   }
 }
