@@ -1,6 +1,5 @@
 #include "Imaging/PngDecoder.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +24,14 @@ std::uint32_t bigEndian(const unsigned char* p) {
 }
 
 // Without branches: which neighbour is nearest changes from byte to byte,
-// and a mispredicted jump per byte costs more than the arithmetic.
-inline std::uint8_t paeth(int a, int b, int c) {
-  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+// and a mispredicted jump per byte costs more than the arithmetic. The
+// distances come from b - c and a - c alone, which keeps the chain from one
+// pixel to the next short.
+inline int paeth(int a, int b, int c) {
+  const int toA = b - c, toB = a - c, toC = toA + toB;
+  const int pa = toA < 0 ? -toA : toA, pb = toB < 0 ? -toB : toB, pc = toC < 0 ? -toC : toC;
   const int bc = pb <= pc ? b : c;
-  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : bc);
+  return pa <= pb && pa <= pc ? a : bc;
 }
 
 // Undoes one row's filter from `in` into `out`; `prev` is the row above,
@@ -42,27 +44,33 @@ bool unfilter(std::uint8_t filter, const std::uint8_t* in, std::uint8_t* out, co
   switch (filter) {
     case 0: std::memcpy(out, in, n); return true;
     case 1: {
-      std::array<std::uint8_t, bpp> a{};
+      int a[bpp] = {};
       for (std::size_t i = 0; i < n; i += bpp)
-        for (std::size_t k = 0; k < bpp; ++k) out[i + k] = a[k] = static_cast<std::uint8_t>(in[i + k] + a[k]);
+        for (std::size_t k = 0; k < bpp; ++k) {
+          a[k] = (in[i + k] + a[k]) & 0xFF;
+          out[i + k] = static_cast<std::uint8_t>(a[k]);
+        }
       return true;
     }
     case 2:
       for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(in[i] + prev[i]);
       return true;
     case 3: {
-      std::array<std::uint8_t, bpp> a{};
+      int a[bpp] = {};
       for (std::size_t i = 0; i < n; i += bpp)
-        for (std::size_t k = 0; k < bpp; ++k)
-          out[i + k] = a[k] = static_cast<std::uint8_t>(in[i + k] + ((a[k] + prev[i + k]) >> 1));
+        for (std::size_t k = 0; k < bpp; ++k) {
+          a[k] = (in[i + k] + ((a[k] + prev[i + k]) >> 1)) & 0xFF;
+          out[i + k] = static_cast<std::uint8_t>(a[k]);
+        }
       return true;
     }
     case 4: {
-      std::array<std::uint8_t, bpp> a{}, c{};
+      int a[bpp] = {}, c[bpp] = {};
       for (std::size_t i = 0; i < n; i += bpp)
         for (std::size_t k = 0; k < bpp; ++k) {
-          const std::uint8_t b = prev[i + k];
-          out[i + k] = a[k] = static_cast<std::uint8_t>(in[i + k] + paeth(a[k], b, c[k]));
+          const int b = prev[i + k];
+          a[k] = (in[i + k] + paeth(a[k], b, c[k])) & 0xFF;
+          out[i + k] = static_cast<std::uint8_t>(a[k]);
           c[k] = b;
         }
       return true;
