@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -304,7 +303,6 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
   const int stripRows = image.devicePixelRatio() == 1 ? 128 : image.height();
   uchar* const rgbBits = isCopy ? nullptr : rgb.bits();
   uchar* const greyBits = grey.bits();
-  std::atomic<bool> failed{false};
   Parallel::forEach(static_cast<std::size_t>((image.height() + stripRows - 1) / stripRows), [&](std::size_t i) {
     const int top = static_cast<int>(i) * stripRows, rows = std::min(stripRows, image.height() - top);
     QImage colour;
@@ -316,16 +314,15 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
       QPainter painter(&colour);
       painter.drawImage(QPoint(0, 0), image, QRect(0, top, image.width(), rows));
     }
-    const QImage strip = colour.convertToFormat(QImage::Format_Grayscale8);
-    if (strip.isNull()) {
-      failed = true;
-      return;
+    // Qt's own grey (qGray, what its conversion gives), made in place: its
+    // conversion went through a strip of its own, and a screen's took as
+    // long as reading a line.
+    for (int y = 0; y < rows; ++y) {
+      const uchar* in = colour.constScanLine(y);
+      uchar* out = greyBits + (top + y) * grey.bytesPerLine();
+      for (int x = 0; x < grey.width(); ++x, in += 3) out[x] = static_cast<uchar>(qGray(in[0], in[1], in[2]));
     }
-    for (int y = 0; y < rows; ++y)
-      std::memcpy(greyBits + (top + y) * grey.bytesPerLine(), strip.constScanLine(y),
-                  static_cast<std::size_t>(grey.width()));
   });
-  if (failed) return RecognitionError::textFailed;
   // A tall piece (a dense paragraph, a terminal) is read in bands of a line
   // or a few, so that it too is spread over every core.
   std::vector<QRect> pieces;
