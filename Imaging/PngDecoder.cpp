@@ -1,7 +1,6 @@
 #include "Imaging/PngDecoder.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -168,8 +167,8 @@ std::optional<QImage> decode(const QByteArray& bytes) {
   std::unique_ptr<std::uint8_t[]> inflated(new (std::nothrow) std::uint8_t[inflatedSize]);
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
   if (!inflated || !decompressor) return std::nullopt;
-  // A screen's pixels fill some 50 MB here: in small pages, their faults
-  // took longer than the inflating.
+  // The inflated rows and the image hold a screen's pixels twice over: in
+  // small pages, their faults took longer than the inflating.
   HugePages::preferWhole(inflated.get(), inflatedSize);
   std::size_t actual = 0;
   if (libdeflate_zlib_decompress(decompressor.get(), compressed.data(), compressed.size(), inflated.get(),
