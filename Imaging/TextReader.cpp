@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include "Imaging/ImageExporter.h"
+#include "Imaging/PngDecoder.h"
 #include "Imaging/TextRecognition.h"
 
 namespace pictrove::TextReader {
@@ -32,7 +33,9 @@ std::optional<std::variant<RecognizedPage, RecognitionError>> readFile(const std
     header.open(QIODevice::ReadOnly);
     TextRecognition::prepare(correctsLanguage, QImageReader(&header).size());
   }
-  std::optional<QImage> image = ImageExporter::decode(*bytes);
+  // A screenshot's PNG by the quick decoder, the rest as every image.
+  std::optional<QImage> image = PngDecoder::decode(*bytes);
+  if (!image) image = ImageExporter::decode(*bytes);
   if (!image) return std::nullopt;
   return read(*image, correctsLanguage);
 }

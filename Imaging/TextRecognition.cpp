@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include "Core/Base/HugePages.h"
 #include "Core/Base/IdleShelf.h"
 #include "Core/Base/Unicode.h"
 #include "Imaging/Parallel.h"
@@ -290,32 +290,39 @@ std::variant<RecognizedText, RecognitionError> recognized(const QImage& image, b
   } prepared{pool};
   // Transparent areas read as white, as they show. Made in strips side by
   // side: for a screen, one pass takes as long as reading a few lines. An
-  // image drawn at another scale than its pixels is made in one piece.
-  QImage rgb(image.size(), QImage::Format_RGB888);
+  // image drawn at another scale than its pixels is made in one piece. An
+  // image that is already the colour copy (a screenshot's PNG, decoded) only
+  // needs its grey one.
+  const bool isCopy = image.format() == QImage::Format_RGB888 && image.devicePixelRatio() == 1;
+  QImage rgb = isCopy ? image : QImage(image.size(), QImage::Format_RGB888);
   QImage grey(image.size(), QImage::Format_Grayscale8);
   if (rgb.isNull() || grey.isNull()) return RecognitionError::textFailed;
+  // Each page fault on a screen's copies is paid for on the way to reading.
+  if (!isCopy) HugePages::preferWhole(rgb.bits(), static_cast<std::size_t>(rgb.sizeInBytes()));
+  HugePages::preferWhole(grey.bits(), static_cast<std::size_t>(grey.sizeInBytes()));
   const int stripRows = image.devicePixelRatio() == 1 ? 128 : image.height();
-  uchar* const rgbBits = rgb.bits();
+  uchar* const rgbBits = isCopy ? nullptr : rgb.bits();
   uchar* const greyBits = grey.bits();
-  std::atomic<bool> failed{false};
   Parallel::forEach(static_cast<std::size_t>((image.height() + stripRows - 1) / stripRows), [&](std::size_t i) {
     const int top = static_cast<int>(i) * stripRows, rows = std::min(stripRows, image.height() - top);
-    QImage colour(rgbBits + top * rgb.bytesPerLine(), rgb.width(), rows, rgb.bytesPerLine(), QImage::Format_RGB888);
-    colour.fill(Qt::white);
-    {
+    QImage colour;
+    if (isCopy) {
+      colour = QImage(rgb.constScanLine(top), rgb.width(), rows, rgb.bytesPerLine(), QImage::Format_RGB888);
+    } else {
+      colour = QImage(rgbBits + top * rgb.bytesPerLine(), rgb.width(), rows, rgb.bytesPerLine(), QImage::Format_RGB888);
+      colour.fill(Qt::white);
       QPainter painter(&colour);
       painter.drawImage(QPoint(0, 0), image, QRect(0, top, image.width(), rows));
     }
-    const QImage strip = colour.convertToFormat(QImage::Format_Grayscale8);
-    if (strip.isNull()) {
-      failed = true;
-      return;
+    // Qt's own grey (qGray, what its conversion gives), made in place: its
+    // conversion went through a strip of its own, and a screen's took as
+    // long as reading a line.
+    for (int y = 0; y < rows; ++y) {
+      const uchar* in = colour.constScanLine(y);
+      uchar* out = greyBits + (top + y) * grey.bytesPerLine();
+      for (int x = 0; x < grey.width(); ++x, in += 3) out[x] = static_cast<uchar>(qGray(in[0], in[1], in[2]));
     }
-    for (int y = 0; y < rows; ++y)
-      std::memcpy(greyBits + (top + y) * grey.bytesPerLine(), strip.constScanLine(y),
-                  static_cast<std::size_t>(grey.width()));
   });
-  if (failed) return RecognitionError::textFailed;
   // A tall piece (a dense paragraph, a terminal) is read in bands of a line
   // or a few, so that it too is spread over every core.
   std::vector<QRect> pieces;

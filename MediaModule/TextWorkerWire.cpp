@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Core/Base/HugePages.h"
+
 namespace pictrove::TextWorkerWire {
 namespace {
 
@@ -213,6 +215,9 @@ std::optional<Request> receiveRequest(int socket, const std::function<void(Job, 
   request.image = QImage(width, height, static_cast<QImage::Format>(format));
   // Out of memory, or a sender that laid the rows out otherwise.
   if (request.image.isNull() || request.image.sizeInBytes() != bytes) return std::nullopt;
+  // A screen's pixels read into small pages paid a fault for every 4 KiB,
+  // which took longer than the copy through the socket.
+  HugePages::preferWhole(request.image.bits(), static_cast<std::size_t>(bytes));
   if (heard) heard(request.job, request.image.size());
   if (!readAll(socket, reinterpret_cast<char*>(request.image.bits()), static_cast<std::size_t>(bytes)))
     return std::nullopt;

@@ -1,5 +1,6 @@
-// libdeflate's functions that compress a PNG's dense pieces and sum its bytes,
-// forwarded to it once the first image is encoded (SystemLibrary.h).
+// libdeflate's functions that compress a PNG's dense pieces, inflate a
+// screenshot's pixels and sum its bytes, forwarded to it on the first call
+// (SystemLibrary.h).
 #include <libdeflate.h>
 
 #include "MediaModule/Libraries/SystemLibrary.h"
@@ -13,6 +14,22 @@ extern "C" {
 uint32_t libdeflate_adler32(uint32_t adler, const void* buffer, size_t len) {
   PICTROVE_FORWARD_REQUIRED(deflateLibrary, libdeflate_adler32);
   return real(adler, buffer, len);
+}
+
+libdeflate_decompressor* libdeflate_alloc_decompressor() {
+  PICTROVE_FORWARD_REQUIRED(deflateLibrary, libdeflate_alloc_decompressor);
+  return real();
+}
+
+libdeflate_result libdeflate_zlib_decompress(libdeflate_decompressor* decompressor, const void* in, size_t inNbytes,
+                                             void* out, size_t outNbytesAvail, size_t* actualOutNbytes) {
+  PICTROVE_FORWARD_REQUIRED(deflateLibrary, libdeflate_zlib_decompress);
+  return real(decompressor, in, inNbytes, out, outNbytesAvail, actualOutNbytes);
+}
+
+void libdeflate_free_decompressor(libdeflate_decompressor* decompressor) {
+  PICTROVE_FORWARD_REQUIRED(deflateLibrary, libdeflate_free_decompressor);
+  real(decompressor);
 }
 
 libdeflate_compressor* libdeflate_alloc_compressor(int compressionLevel) {

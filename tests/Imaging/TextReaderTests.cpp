@@ -13,6 +13,7 @@
 #include "Imaging/TextReader.h"
 #include "Imaging/TextRecognition.h"
 #include "tests/Imaging/ImagingTestSupport.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {
@@ -53,6 +54,29 @@ TEST(TextReader, FindsTheWordsWithBoxesThatCoverThem) {
   auto nothing = TextReader::read(blank, false);
   ASSERT_TRUE(std::holds_alternative<RecognizedPage>(nothing));
   EXPECT_TRUE(std::get<RecognizedPage>(nothing).lines.empty());
+}
+
+// A file reads as the picture it holds, whichever decoder takes it: the
+// quick one (RGB, and RGBA over a clear page, in rows that need padding) or
+// Qt's (grey).
+TEST(TextReader, AFileReadsAsThePictureItHolds) {
+  auto fixture = renderedLines({"Invoices are due on Friday", "Deploy the service after review"}, {1099, 300});
+  QImage clear = fixture.image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < clear.height(); ++y)
+    for (int x = 0; x < clear.width(); ++x)
+      if (clear.pixel(x, y) == qRgb(255, 255, 255)) clear.setPixel(x, y, qRgba(0, 0, 0, 0));
+  TemporaryFolder folder;
+  int n = 0;
+  for (const QImage& picture : {fixture.image, clear, fixture.image.convertToFormat(QImage::Format_Grayscale8)}) {
+    const auto path = folder.path() / ("picture" + std::to_string(n++) + ".png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    auto fromFile = TextReader::readFile(path, true);
+    ASSERT_TRUE(fromFile && std::holds_alternative<RecognizedPage>(*fromFile)) << n;
+    auto fromPicture = TextReader::read(picture, true);
+    ASSERT_TRUE(std::holds_alternative<RecognizedPage>(fromPicture));
+    EXPECT_EQ(std::get<RecognizedPage>(*fromFile), std::get<RecognizedPage>(fromPicture)) << n;
+    EXPECT_EQ(std::get<RecognizedPage>(*fromFile).text(), "Invoices are due on Friday\nDeploy the service after review");
+  }
 }
 
 // Engines prepared for a tall image are the ones the reading uses: all of
