@@ -164,11 +164,11 @@ std::optional<Compressed> compressDensely(libdeflate_compressor* compressor, con
   return out;
 }
 
-// A piece that shrinks this much holds text, flat colour or drawings: it took
-// little time, and the denser compressor gains most there (a quarter). A
-// piece that is partly photo shrinks less, gains a few percent and would take
-// several times as long.
-constexpr std::size_t denseRatio = 8;
+// A piece that shrinks this much holds only text, flat colour or drawings: it
+// took little time, and the denser compressor gains most there (a quarter).
+// Rows of windows over a photo shrink to about a tenth, where it gained some
+// 6% and its time showed in the whole capture's.
+constexpr std::size_t denseRatio = 16;
 
 // The Adler-32 of two pieces from the sums of each (as zlib combines them).
 std::uint32_t adler32Combined(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {

@@ -34,10 +34,10 @@ class PieceBytes {
 using Producer = std::function<bool(std::size_t piece, PieceBytes& bytes)>;
 
 // How hard to try. Every piece is compressed at `level`, from 0, the
-// fastest, to 3. One that comes out at most an eighth of its size (text,
-// flat colour, drawings) is compressed again by libdeflate at `denseLevel`
-// (1 to 12; 0 never), and the smaller kept: such pieces took little time, and
-// a slower search gains most on them.
+// fastest, to 3. One that comes out at most a sixteenth of its size (only
+// text, flat colour, drawings) is compressed again by libdeflate at
+// `denseLevel` (1 to 12; 0 never), and the smaller kept: such pieces took
+// little time, and a slower search gains most on them.
 struct Effort {
   int level = 2;
   int denseLevel = 0;

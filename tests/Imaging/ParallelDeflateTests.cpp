@@ -85,6 +85,24 @@ TEST(ParallelDeflate, OnlyPiecesThatShrinkMuchAreCompressedAgain) {
   const std::vector<std::size_t> noisy{200000, 0, 0, 200000}, text{0, 200000, 200000};
   EXPECT_EQ(*compressed(noisy, {2, 6}), *compressed(noisy, {2, 0}));
   EXPECT_LT(compressed(text, {2, 6})->size(), compressed(text, {2, 0})->size());
+
+  // Rows of windows over a photo shrink to about a tenth: a second pass
+  // would gain a few percent there, for several times the first one's time.
+  std::vector<std::uint8_t> mixed(1 << 20);
+  std::uint32_t state = 88172645u;
+  const char words[] = "the capture is saved under the name of the pattern ";
+  for (std::size_t k = 0; k < mixed.size(); ++k) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    const auto word = static_cast<std::uint8_t>(words[k % (sizeof words - 1)]);
+    mixed[k] = k % 120 < 10 ? static_cast<std::uint8_t>(state) : word;
+  }
+  auto once = ParallelDeflate::zlibCompress(mixed.data(), mixed.size(), {2, 0});
+  ASSERT_TRUE(once);
+  EXPECT_GT(once->size() * 12, mixed.size());
+  EXPECT_LT(once->size() * 8, mixed.size());
+  auto twice = ParallelDeflate::zlibCompress(mixed.data(), mixed.size(), {2, 6});
+  ASSERT_TRUE(twice);
+  EXPECT_TRUE(*twice == *once) << twice->size() << " bytes with the second pass, " << once->size() << " without";
 }
 
 TEST(ParallelDeflate, APieceThatCannotBeMadeFailsTheWhole) {
