@@ -260,8 +260,9 @@ for stretch in 1-10 100-110 290-300; do
 done
 
 # Once the cards close: a Pictrove whose cards go after 2 s, 20 captures,
-# and its anonymous memory once they are gone (the clipboard still holds the
-# last capture's PNG, as after any copy).
+# and its anonymous memory once they are gone (the clipboard's copy of the
+# last capture is its file, read when a program pastes it, so it isn't in
+# that memory).
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
 home="$work/closing"
 start_app "$home" '"quickAccessAutoDismiss": 2, '
@@ -269,5 +270,5 @@ shortcut_times "$home/shots" 20 "$work/pause-closing"
 sleep 8
 echo "20 captures, their cards closed: $(breakdown)" >&2
 awk -v rest="$rest_anon_kb" -v now="$(anon)" -v png="$(size_of "$(newest "$home/shots")")" 'BEGIN {
-  printf "  anonymous memory once 20 cards closed: %.1f MB, rest + %.1f MB, of which the clipboard'"'"'s PNG %.1f MB\n",
+  printf "  anonymous memory once 20 cards closed: %.1f MB, rest + %.1f MB (the last PNG on the clipboard, %.1f MB, is read from its file)\n",
     now / 1024, (now - rest) / 1024, png / 1048576 }'
