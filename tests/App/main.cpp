@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QApplication>
 
 #include "App/Shell/Symbols.h"
+#include "Background/Background.h"
 #include "MediaModule/MediaModule.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +16,9 @@ int main(int argc, char** argv) {
   // application's does; this program isn't in the bundle.
   pictrove::MediaModule::useModulesIn(PICTROVE_MEDIA_MODULES);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  // Work a test left running (a filmstrip still loading) ends before the
+  // statics it uses go, as the application's own shutdown waits for it.
+  pictrove::Background::stopAll(std::chrono::seconds(10));
+  return failed;
 }
