@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include "Platform/Wayland/wlroots/SwayWindowPlaces.h"
+#include "tests/Platform/X11EventLoop.h"
 
 namespace pictrove {
 namespace {
@@ -50,12 +51,12 @@ class StandInSway {
     message += payload;
     ASSERT_EQ(::send(fd_, message.data(), message.size(), MSG_NOSIGNAL), ssize_t(message.size()));
   }
-  // The payloads of the commands the client sent within `milliseconds`.
-  std::vector<std::string> commands(int milliseconds) {
+  // The payloads of the commands the client sent since the last call.
+  std::vector<std::string> commands() {
     std::vector<std::string> seen;
     for (;;) {
       pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, milliseconds) != 1) break;
+      if (::poll(&ready, 1, 0) != 1) break;
       char buffer[4096];
       ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
       if (got <= 0) break;
@@ -91,10 +92,13 @@ bool givesRules(const std::vector<std::string>& commands) {
   return noFocus == 1 && forWindow == 1;
 }
 
-template <typename Done>
-bool handledUntil(Done done) {
-  for (int i = 0; i < 200 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-  return done();
+// Until the client has sent the rules, all of them since the last call.
+bool rulesGiven(StandInSway& sway) {
+  std::vector<std::string> seen;
+  return x11test::processEventsUntil([&] {
+    for (std::string& command : sway.commands()) seen.push_back(std::move(command));
+    return givesRules(seen);
+  }, std::chrono::seconds(2));
 }
 
 TEST(SwayWindowPlaces, RulesComeBackAfterAReloadAndTitlesWhenTheLinkIsLost) {
@@ -111,7 +115,7 @@ TEST(SwayWindowPlaces, RulesComeBackAfterAReloadAndTitlesWhenTheLinkIsLost) {
   places.start();
   ASSERT_TRUE(sway.accept());
   sway.answer(2, R"({"success": true})");
-  ASSERT_TRUE(handledUntil([&] { return places.running(); }));
+  ASSERT_TRUE(x11test::processEventsUntil([&] { return places.running(); }));
 
   QWindow card;
   card.setTitle("Pictrove Quick Access");
@@ -119,14 +123,13 @@ TEST(SwayWindowPlaces, RulesComeBackAfterAReloadAndTitlesWhenTheLinkIsLost) {
   EXPECT_TRUE(card.title().startsWith("Pictrove Quick Access #")) << card.title().toStdString();
 
   // sway's reload forgets the rules: they are given again.
-  EXPECT_TRUE(givesRules(sway.commands(200))) << "the rules at the start";
+  EXPECT_TRUE(rulesGiven(sway)) << "the rules at the start";
   sway.answer(0x80000000u, R"({"change": "focus"})");
   sway.answer(0x80000000u, R"({"change": "reload"})");
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_TRUE(givesRules(sway.commands(200))) << "the rules after a reload";
+  EXPECT_TRUE(rulesGiven(sway)) << "the rules after a reload";
 
   sway.hangUp();
-  ASSERT_TRUE(handledUntil([&] { return !places.running(); })) << "the link's end went unnoticed";
+  ASSERT_TRUE(x11test::processEventsUntil([&] { return !places.running(); })) << "the link's end went unnoticed";
   EXPECT_EQ(card.title().toStdString(), "Pictrove Quick Access");
 }
 
