@@ -13,7 +13,7 @@
 #include "Core/Beautify/BeautifyGradient.h"
 #include "Core/Beautify/BeautifyLayout.h"
 #include "Imaging/ImageCompositing.h"
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 #include "Imaging/PixelFilters.h"
 
 namespace pictrove::Beautifier {

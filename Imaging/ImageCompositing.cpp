@@ -13,7 +13,7 @@
 
 #include "Core/Base/Rounding.h"
 #include "Imaging/ImageExporter.h"
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 
 namespace pictrove::ImageCompositing {
 

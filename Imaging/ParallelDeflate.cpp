@@ -16,7 +16,7 @@
 
 #include "Core/Base/IdleShelf.h"
 #include "Imaging/DeflateBlocks.h"
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 
 namespace pictrove::ParallelDeflate {
 

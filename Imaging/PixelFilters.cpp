@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 
 namespace pictrove::PixelFilters {
 

@@ -17,7 +17,7 @@
 #include <immintrin.h>
 #endif
 
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 #include "Imaging/ParallelDeflate.h"
 
 namespace pictrove::PngEncoder {

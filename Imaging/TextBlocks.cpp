@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 
 namespace pictrove::TextBlocks {
 

@@ -19,7 +19,7 @@
 #include "Core/Base/HugePages.h"
 #include "Core/Base/IdleShelf.h"
 #include "Core/Base/Unicode.h"
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 #include "Imaging/TextBlocks.h"
 
 namespace pictrove::TextRecognition {

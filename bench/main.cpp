@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 
 #include "Imaging/ImageExporter.h"
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 #include "Imaging/ScrollStitcher.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"

@@ -6,11 +6,8 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
-#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -19,6 +16,7 @@
 #include <xcb/shm.h>
 
 #include "Core/Base/IdleShelf.h"
+#include "Core/Base/Parallel.h"
 
 namespace pictrove {
 
@@ -71,33 +69,16 @@ bool copied(xcb_connection_t* c, xcb_shm_get_image_cookie_t cookie) {
 // side: one per processor this process may use, of no less than 4 MiB each,
 // as a thread costs more than a smaller part.
 std::size_t partsFor(std::size_t stride, int rows) {
-  static const std::size_t processors = [] {
-    cpu_set_t allowed;
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-      return static_cast<std::size_t>(CPU_COUNT(&allowed));
-    return static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
-  }();
   const std::size_t bySize = stride * static_cast<std::size_t>(rows) / (std::size_t{4} << 20);
-  return std::clamp<std::size_t>(bySize, 1, std::min<std::size_t>(processors, static_cast<std::size_t>(rows)));
+  return std::clamp<std::size_t>(bySize, 1, std::min<std::size_t>(Parallel::threadCount(), static_cast<std::size_t>(rows)));
 }
 
-// Runs pass(first, end) over the rows [0, rows) in `parts` parts side by side,
-// on threads joined before it returns; a thread that can't start leaves its
-// part to this one.
+// Runs pass(first, end) over the rows [0, rows) in `parts` parts side by side.
 void inParts(std::size_t parts, int rows, const std::function<void(int, int)>& pass) {
-  auto part = [&](std::size_t i) {
+  Parallel::forEach(parts, [&](std::size_t i) {
     pass(static_cast<int>(static_cast<std::size_t>(rows) * i / parts),
          static_cast<int>(static_cast<std::size_t>(rows) * (i + 1) / parts));
-  };
-  std::vector<std::thread> threads;
-  std::size_t started = 1;
-  try {
-    for (; started < parts; ++started) threads.emplace_back(part, started);
-  } catch (const std::system_error&) {
-  }
-  part(0);
-  for (std::size_t i = started; i < parts; ++i) part(i);
-  for (auto& thread : threads) thread.join();
+  });
 }
 
 // Maps the pages of `rows` rows of a segment (kernels before 5.14 refuse,

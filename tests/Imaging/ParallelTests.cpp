@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Imaging/ImageExporter.h"
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 #include "Imaging/ParallelDeflate.h"
 
 namespace pictrove {

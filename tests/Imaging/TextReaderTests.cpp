@@ -8,7 +8,7 @@
 #include <QBuffer>
 
 #include "Core/AI/SensitiveTextDetector.h"
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 #include "Imaging/SensitiveRegionFinder.h"
 #include "Imaging/TextReader.h"
 #include "Imaging/TextRecognition.h"

@@ -1,4 +1,4 @@
-#include "Imaging/Parallel.h"
+#include "Core/Base/Parallel.h"
 
 #include <algorithm>
 #include <atomic>
