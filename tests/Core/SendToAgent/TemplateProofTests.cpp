@@ -280,11 +280,12 @@ TEST(TemplateProof, EveryOptionParserGetsTheValueAsTheOptionsArgument) {
       const ShellCommand command = CommandTemplate::expand(c.commandTemplate, everyValue(value));
       // argparse drops an option's value that is "--" alone: said, not run.
       if (value == "--" && std::string_view(c.commandTemplate).starts_with("aider")) {
-        ASSERT_TRUE(command.refusal) << c.commandTemplate;
-        EXPECT_EQ(command.refusal->form, ShellRefusal::Form::droppedValue);
+        EXPECT_TRUE(command.refusal && command.refusal->form == ShellRefusal::Form::droppedValue)
+            << c.commandTemplate << "\n  as " << command.line;
         continue;
       }
-      ASSERT_FALSE(command.refusal) << c.commandTemplate << " with " << value << ": " << command.refusal->message();
+      EXPECT_FALSE(command.refusal) << c.commandTemplate << " with " << value << ": " << command.refusal->message();
+      if (command.refusal) continue;
       runs.push_back(throughStandIns(command, bin.path()));
       labels.push_back(std::string(c.commandTemplate) + " with '" + value + "'\n  as " + command.line);
       expected.push_back(c.expected(value));
