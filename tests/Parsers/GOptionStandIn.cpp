@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
   GError* error = nullptr;
   if (!g_option_context_parse(context, &argc, &argv, &error)) {
     std::printf("{\"error\":%s}", quoted(error->message).c_str());
+    g_error_free(error);
+    g_option_context_free(context);
     return 0;
   }
   std::string out = std::string("{\"flags\":[") + (transient ? "\"transient\"" : "") + "],\"operands\":[";
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
   if (app != nullptr) out += ",\"app\":" + quoted(app);
   if (icon != nullptr) out += ",\"icon\":" + quoted(icon);
   std::fputs((out + "}").c_str(), stdout);
+  g_free(app);
+  g_free(icon);
+  g_strfreev(operands);
   g_option_context_free(context);
   return 0;
 }
