@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <string_view>
@@ -140,6 +142,61 @@ std::optional<std::vector<std::string>> environment(pid_t pid) {
   auto text = readSmallFile(procPath(pid, "environ"), 1 << 20);
   if (!text) return std::nullopt;
   return splitAtZeros(*text);
+}
+
+std::optional<std::vector<Mapping>> executableMappings(pid_t pid) {
+  constexpr std::size_t limit = 64 << 20;
+  auto text = readSmallFile(procPath(pid, "maps"), limit);
+  // A list cut short would leave out what it holds last.
+  if (!text || text->size() >= limit) return std::nullopt;
+  std::vector<Mapping> mappings;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    const std::string_view line(text->data() + start, end - start);
+    start = end + 1;
+    // "start-end perms offset major:minor inode   path"
+    std::string_view fields[5];
+    std::size_t at = 0;
+    for (auto& field : fields) {
+      while (at < line.size() && line[at] == ' ') ++at;
+      const std::size_t stop = std::min(line.find(' ', at), line.size());
+      field = line.substr(at, stop - at);
+      at = stop;
+    }
+    if (fields[4].empty()) return std::nullopt;
+    if (fields[1].size() < 3 || fields[1][2] != 'x') continue;
+    while (at < line.size() && line[at] == ' ') ++at;
+    Mapping mapping;
+    mapping.path = std::string(line.substr(at));
+    const auto colon = fields[3].find(':');
+    unsigned major = 0, minor = 0;
+    const auto parse = [](std::string_view text, auto& value, int base) {
+      auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+      return error == std::errc() && next == text.data() + text.size() && !text.empty();
+    };
+    if (colon == std::string_view::npos || !parse(fields[3].substr(0, colon), major, 16) ||
+        !parse(fields[3].substr(colon + 1), minor, 16) || !parse(fields[4], mapping.inode, 10))
+      return std::nullopt;
+    mapping.device = makedev(major, minor);
+    mappings.push_back(std::move(mapping));
+  }
+  return mappings;
+}
+
+std::optional<pid_t> tracer(pid_t pid) {
+  auto text = readSmallFile(procPath(pid, "status"), 1 << 16);
+  if (!text) return std::nullopt;
+  constexpr std::string_view key = "\nTracerPid:";
+  const auto at = text->find(key);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t begin = at + key.size();
+  while (begin < text->size() && ((*text)[begin] == ' ' || (*text)[begin] == '\t')) ++begin;
+  pid_t value = 0;
+  auto [next, error] = std::from_chars(text->data() + begin, text->data() + text->size(), value);
+  if (error != std::errc() || next == text->data() + begin) return std::nullopt;
+  return value;
 }
 
 std::vector<pid_t> all() {

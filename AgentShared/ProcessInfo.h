@@ -37,6 +37,19 @@ bool isRunning(pid_t pid);
 // The environment it started with, "NAME=value" entries; nothing when it
 // can't be read.
 std::optional<std::vector<std::string>> environment(pid_t pid);
+// Its memory that may run code, as /proc/<pid>/maps lists it: the file each
+// stretch comes from (its path, device and inode) or, for memory no file
+// backs, an empty path or the kernel's name for it ("[vdso]"). Nothing when
+// the list can't be read.
+struct Mapping {
+  std::string path;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+std::optional<std::vector<Mapping>> executableMappings(pid_t pid);
+// The process tracing it (a debugger can put any code in it), 0 for none;
+// nothing when its status can't be read.
+std::optional<pid_t> tracer(pid_t pid);
 // Every process id listed in /proc.
 std::vector<pid_t> all();
 

@@ -8,14 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "AgentShared/AgentEndpoint.h"
 #include "AgentShared/ProcessInfo.h"
-#include "Core/Agents/AgentCallerIdentity.h"
+#include "App/Agents/AgentCallerExamination.h"
+#include "Core/Agents/AgentCallerTrust.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Base/Uuid.h"
 
@@ -51,13 +51,6 @@ std::vector<std::filesystem::path> AgentAttestation::helpersOf(const std::filesy
     if (!error) helpers.push_back(real);
   }
   return helpers;
-}
-
-bool AgentAttestation::isPassThrough(std::string_view name) {
-  static constexpr std::array<std::string_view, 16> names{"sh",  "bash",  "zsh",  "fish",         "dash",  "ksh",
-                                                          "tcsh", "csh",  "env",  "login",        "sandbox-exec",
-                                                          "nohup", "nice", "timeout", "xargs", "script"};
-  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 AgentAttestation::AgentAttestation(Options options) : options_(std::move(options)) {}
@@ -216,7 +209,7 @@ bool AgentAttestation::announced(Connection& connection, const std::string& line
   if (ProcessInfo::executable(connection.pid) != connection.program || !status ||
       status->startTime != connection.startTime || !isOwnHelper(connection.program))
     return false;
-  auto caller = callerFrom(status->parent);
+  auto caller = callerFrom(status->parent, options_.system);
   if (!caller) return false;
   // Kept before the acknowledgement, which lets the helper write its request:
   // an answer given at once then finds its helper. Acknowledged under the
@@ -279,7 +272,7 @@ bool AgentAttestation::isOwnHelper(const std::string& program) const {
   return false;
 }
 
-std::optional<AgentCaller> AgentAttestation::callerFrom(pid_t parent) {
+std::optional<AgentCaller> AgentAttestation::callerFrom(pid_t parent, const SystemPrograms& system) {
   pid_t current = parent;
   // A process tree is shallow; the bound only guards against a strange /proc.
   for (int depth = 0; depth < 256; ++depth) {
@@ -287,20 +280,17 @@ std::optional<AgentCaller> AgentAttestation::callerFrom(pid_t parent) {
     auto program = ProcessInfo::program(current);
     auto status = ProcessInfo::status(current);
     if (!program || !status) return std::nullopt;
-    if (!isPassThrough(std::filesystem::path(program->path).filename().native())) {
+    if (!system.isPassThrough(*program)) {
       // Named and told apart only by what it can't change without starting
       // another program: never by its command line, which is its own memory.
+      const AgentCallerFacts facts = AgentCallerExamination::facts(current, *program, system);
       AgentCaller caller;
-      caller.name = AgentCallerIdentity::name(program->path);
+      caller.name = AgentCallerTrust::name(program->path, facts);
       caller.processID = current;
       caller.startTime = static_cast<std::int64_t>(status->startTime);
       caller.executable = AgentProgramFile{static_cast<std::int64_t>(program->device),
                                            static_cast<std::int64_t>(program->inode), program->owner};
-      // An environment that can't be read tells nothing either way.
-      auto environment = ProcessInfo::environment(current);
-      caller.mayBeRemembered =
-          !AgentCallerIdentity::isInterpreter(std::filesystem::path(program->path).filename().native()) &&
-          (!environment || !AgentCallerIdentity::loadsCodeFromEnvironment(program->path, *environment));
+      caller.mayBeRemembered = AgentCallerTrust::verdict(facts) == AgentCallerTrust::Verdict::established;
       return caller;
     }
     current = status->parent;

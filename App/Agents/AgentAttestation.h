@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "App/Agents/SystemPrograms.h"
 #include "Core/Agents/AgentCaller.h"
 
 namespace pictrove {
@@ -46,13 +47,12 @@ class AgentAttestation {
     // the one waiting longest is let go (and watches the folder) when
     // another comes.
     std::size_t waiterLimit = 128;
+    // What the system says of the programs above a helper.
+    SystemPrograms system;
   };
 
   // The helpers of the bundle, as the peer check compares them.
   static std::vector<std::filesystem::path> helpersOf(const std::filesystem::path& bundle);
-
-  // Programs walked past when naming the caller (shells and launchers).
-  static bool isPassThrough(std::string_view name);
 
   explicit AgentAttestation(Options options);
   ~AgentAttestation();
@@ -74,10 +74,11 @@ class AgentAttestation {
   void answered(const std::string& requestID);
 
   // The program that runs a helper whose parent is `parent`: the first
-  // process from there up that is not a pass-through program, named by its
-  // executable's path (an interpreter as running a script) and known by its
-  // executable's file.
-  static std::optional<AgentCaller> callerFrom(pid_t parent);
+  // process from there up that is not one of the system's shells and
+  // launchers, named by its executable's path (and what it runs, when that is
+  // more), known by its executable's file, and remembered only where it was
+  // established to run no code handed to it.
+  static std::optional<AgentCaller> callerFrom(pid_t parent, const SystemPrograms& system);
 
   // Open connections at most, from one process and in all.
   static constexpr std::size_t connectionsPerPeer = 4;

@@ -7,20 +7,10 @@
 #include "App/Settings/CleanCaptureSettingsSection.h"
 #include "App/Settings/MeasureSettingsSections.h"
 #include "Core/Settings/ImageFormat.h"
+#include "App/Settings/TitledCases.h"
 #include "Platform/DesktopBackend.h"
 
 namespace pictrove {
-
-namespace {
-
-template <class E>
-std::vector<std::pair<E, QString>> titled() {
-  std::vector<std::pair<E, QString>> out;
-  for (E e : allCases<E>()) out.emplace_back(e, QObject::tr(std::string(title(e)).c_str()));
-  return out;
-}
-
-}  // namespace
 
 CaptureSettingsView::CaptureSettingsView(AppState& state, DesktopBackend* desktop, AccessibilityProbe& accessibility)
     : SettingsForm(state, desktop) {

@@ -11,18 +11,12 @@
 #include "Core/Recording/CameraPermission.h"
 #include "Core/Recording/GIFPreset.h"
 #include "Core/Recording/VideoPreset.h"
+#include "App/Settings/TitledCases.h"
 #include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
 namespace {
-
-template <class E>
-std::vector<std::pair<E, QString>> titled() {
-  std::vector<std::pair<E, QString>> out;
-  for (E e : allCases<E>()) out.emplace_back(e, QObject::tr(std::string(title(e)).c_str()));
-  return out;
-}
 
 // Reads the cameras again each time the picker comes into view, so one
 // plugged in since shows up when the tab is opened.

@@ -11,12 +11,12 @@
 namespace pictrove {
 
 struct AgentCaller {
-  std::string name;             // as AgentCallerIdentity names it
+  std::string name;             // as AgentCallerTrust names it
   std::int64_t processID = 0;
   std::int64_t startTime = 0;   // clock ticks after boot; tells a reused id apart
-  // False when what it runs can't be told: an interpreter (whatever script
-  // its command line names) or an environment that makes it load other code.
-  bool mayBeRemembered = true;
+  // Whether Pictrove established that it runs no code handed to it
+  // (AgentCallerTrust): only then is an answer remembered for it.
+  bool mayBeRemembered = false;
   // Its executable; nothing when it couldn't be read, and then no answer is
   // remembered for it.
   std::optional<AgentProgramFile> executable;

@@ -11,14 +11,17 @@ bool oneOf(std::string_view text, std::initializer_list<std::string_view> list) 
   return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-// GNU tools, and programs whose option parsers behave like getopt_long
-// (GLib, Qt, Commander, clap): options anywhere, "--" ends them.
+// GNU tools, and programs whose option parsers take options anywhere and
+// end them at "--" (getopt_long, GLib, Qt, Commander, clap, yargs, argparse).
 const std::vector<Program> programs = {
-    // Agents: the prompt is what they are for.
+    // Agents: the prompt is what they are for. Codex reads its options with
+    // clap, Gemini CLI with yargs and Aider with argparse.
     {"claude", true, true, {}, {"-p", "--print", "-c", "--continue", "--verbose", "--debug"}},
-    {"codex", true, true, {"-i", "--image"}, {"--full-auto"}},
-    {"gemini", true, true, {"-p", "--prompt", "-i", "--prompt-interactive"}, {"-y", "--yolo", "-d", "--debug"}},
-    {"aider", true, true, {"-m", "--message", "--file", "--read"}, {"--yes-always"}},
+    {"codex", true, true, {"-i", "--image"}, {"--full-auto"}, false, false, false, ValueStyle::attached},
+    {"gemini", true, true, {"-p", "--prompt", "-i", "--prompt-interactive"}, {"-y", "--yolo", "-d", "--debug"},
+     false, false, false, ValueStyle::attached},
+    {"aider", true, true, {"-m", "--message", "--file", "--read"}, {"--yes-always"}, false, false, false,
+     ValueStyle::argparse},
     // Editors and viewers open what they are given.
     {"code", true, true, {}, {"-n", "-r", "-g", "-w", "--new-window", "--reuse-window", "--goto", "--wait"}},
     {"code-insiders", true, true, {}, {"-n", "-r", "-g", "-w", "--new-window", "--reuse-window", "--goto", "--wait"}},

@@ -4,6 +4,21 @@
 
 namespace pictrove::ShellPrograms {
 
+// How a program reads the word after an option that takes a value.
+enum class ValueStyle {
+  // As its value, whatever it begins with: getopt_long, GLib, Qt and
+  // Commander's options that require one.
+  nextWord,
+  // As an option of its own when it begins with "-": yargs and clap.
+  // Written attached ("--prompt=…", "-p=…") the value is the option's
+  // whole; glued to a short option without "=" yargs reads its letters as
+  // flags.
+  attached,
+  // As attached, and Python's argparse also drops a value that is "--"
+  // alone, in every form.
+  argparse,
+};
+
 // A program known to keep its arguments as data: it shows, opens, copies or
 // hands them on as they are, and never runs them or a file they name.
 struct Program {
@@ -23,6 +38,7 @@ struct Program {
   // Its first operand is a format, whose numeric conversions zsh evaluates
   // as arithmetic (where "PATH=1" assigns).
   bool format = false;
+  ValueStyle valueStyle = ValueStyle::nextWord;
 };
 
 // The program of that name, or null when it isn't one.

@@ -61,6 +61,12 @@ std::string ShellRefusal::message() const {
       return "Pictrove can't tell whether " + code(detail) + " takes " + what + " (" + value +
              ") as its argument; put " + value + " after `--`, e.g. `" + program + " " + detail + " -- " + value +
              "`.";
+    case Form::gluedValue:
+      return "Pictrove can't glue " + what + " (" + value + ") to " + code(detail) + ", where " + code(program) +
+             " could read it as other options; write " + code(detail + "=" + value) + ".";
+    case Form::droppedValue:
+      return "Pictrove didn't run this: " + what + " (" + value + ") is \"--\" alone, which " + code(program) +
+             " drops rather than take as the value of " + code(detail) + ".";
     case Form::option:
       return "Pictrove didn't run this: " + what + " (" + value + ") begins with \"-\", so " + code(program) +
              " would take it as an option; " +

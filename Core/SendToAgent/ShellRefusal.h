@@ -17,12 +17,14 @@ struct ShellRefusal {
     path,            // a text value would name a file or folder
     optionArgument,  // the value could be an option's argument Pictrove doesn't know
     option,          // the value begins with "-" where the program would take it as an option
+    gluedValue,      // the value is glued to an option, where it could change which option that is
+    droppedValue,    // the value is "--" alone, which the program's parser drops from the option
   };
 
   Form form = Form::program;
   std::string variable;  // PICTROVE_TITLE
   std::string program;   // the program or the construct, as written
-  std::string detail;    // for optionArgument: the option
+  std::string detail;    // for optionArgument, gluedValue and droppedValue: the option
 
   // "{title}" for PICTROVE_TITLE.
   std::string placeholder() const;

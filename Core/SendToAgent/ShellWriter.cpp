@@ -100,7 +100,10 @@ struct Word {
   };
   std::optional<Expanded> expanded;
   std::size_t at = 0;       // the template unit it starts at
+  std::size_t end = 0;      // the template unit after its last
   std::size_t from = 0;     // its stream position
+  // The template unit of its first expansion, when that is a placeholder.
+  std::optional<std::size_t> firstValueAt;
   bool hasValue() const { return !variables.empty(); }
   bool isOption() const {
     return known && text.size() > 1 && text[0] == '-';
@@ -191,6 +194,7 @@ class Reader {
                       std::initializer_list<std::string_view> longTaking);
   void own(const Word& w, std::string_view program) const;
   std::optional<std::string> dashFrom(const Word& w) const;
+  void keepValue(const Word& w, const ShellPrograms::Program& rules, const std::string& option) const;
   void unquotedLiteral(Word& w, const Item& i);
   void keepFromZsh(const Word& w);
 
@@ -497,6 +501,7 @@ void Reader::dynamic(Word& w, const std::vector<std::string>& carried, bool unqu
 
 void Reader::addValue(Word& w, const Item& value, Context context, std::string before) {
   const std::string& variable = sh_.variables[std::size_t(value.unit.value)];
+  if (w.known) w.firstValueAt = value.at;
   expanding(w);
   w.written += placeholderOf(variable);
   w.variables.push_back(variable);
@@ -587,6 +592,7 @@ Word Reader::word() {
     }
   }
   keepFromZsh(w);
+  w.end = p_ > w.from ? s_[p_ - 1].at + 1 : w.at;
   return w;
 }
 
@@ -1102,8 +1108,18 @@ void Reader::arguments(const std::vector<Word>& words, std::size_t i, const Shel
     }
     if (optionsHere && w.lead == Lead::literal && w.hasValue() && w.text.starts_with('-')) {
       // --title={title}, -i{image}: the value is the option's argument.
-      if (rules.noOptions || !contains(rules.valueOptions, w.optionName()))
-        refuseAt(Form::optionArgument, w, program, w.optionName());
+      const std::string name = w.optionName();
+      if (rules.noOptions || !contains(rules.valueOptions, name)) refuseAt(Form::optionArgument, w, program, name);
+      // Only "=" ends a long option's name: glued on, the value would
+      // lengthen it into another option.
+      const bool separated = w.text.size() > name.size() && w.text[name.size()] == '=';
+      if (name.starts_with("--") && !separated) refuseAt(Form::gluedValue, w, program, name);
+      if (rules.valueStyle != ShellPrograms::ValueStyle::nextWord && !separated) {
+        // -p{text}: yargs would read the value's letters as flags.
+        if (w.literal != name.size() || !w.firstValueAt) refuseAt(Form::gluedValue, w, program, name);
+        sh_.before[*w.firstValueAt] += "=";
+      }
+      keepValue(w, rules, name);
       continue;
     }
     if (rules.format && !operandSeen && !textFormat(w)) construct(program + " " + w.written);
@@ -1117,7 +1133,16 @@ void Reader::arguments(const std::vector<Word>& words, std::size_t i, const Shel
         if (!isPathVariable(variable)) refuse(Form::path, variable, program);
     if (optionsHere && j > i + 1 && words[j - 1].isOption() && words[j - 1].text.find('=') == std::string::npos) {
       const std::string& option = words[j - 1].text;
-      if (contains(rules.valueOptions, option)) continue;
+      if (contains(rules.valueOptions, option)) {
+        // A parser that takes a next word beginning with "-" for an option
+        // gets the value attached, "-p=…", whatever it begins with.
+        if (rules.valueStyle != ShellPrograms::ValueStyle::nextWord && (w.lead != Lead::literal || w.first == '-')) {
+          for (std::size_t k = words[j - 1].end; k < w.at; ++k) sh_.replace[k] = "";
+          sh_.before[w.at] += "=";
+        }
+        keepValue(w, rules, option);
+        continue;
+      }
       if (!contains(rules.flags, option)) refuseAt(Form::optionArgument, w, program, option);
     }
     if (optionsHere && !dashWritten) {
@@ -1134,6 +1159,15 @@ void Reader::arguments(const std::vector<Word>& words, std::size_t i, const Shel
     }
     operandSeen = true;
   }
+}
+
+// A value an option's parser would drop is refused: argparse drops "--"
+// given as an option's value, however it is written.
+void Reader::keepValue(const Word& w, const ShellPrograms::Program& rules, const std::string& option) const {
+  if (rules.valueStyle != ShellPrograms::ValueStyle::argparse) return;
+  for (const std::string& variable : w.variables)
+    if (sh_.valueOf(variable) == std::optional<std::string>("--"))
+      refuse(Form::droppedValue, variable, std::string(rules.name), option);
 }
 
 // The value that may put "-" first in a word that holds one: the values

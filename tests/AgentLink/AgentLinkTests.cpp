@@ -111,12 +111,15 @@ class AgentLinkTest : public ::testing::Test {
     app = -1;
   }
 
-  ToolRun run(const std::vector<std::string>& words, fs::path program = {}, const fs::path& directory = "/") {
+  ToolRun run(const std::vector<std::string>& words, fs::path program = {}, const fs::path& directory = "/",
+              const std::vector<std::string>& moreEnvironment = {}) {
     if (program.empty()) program = tool;
     const auto started = std::chrono::steady_clock::now();
     const auto out = scratch.path() / "out", err = scratch.path() / "err";
     ToolRun result;
-    pid_t pid = spawn(program, words, environmentWith(runtime.path()), directory, out, err);
+    std::vector<std::string> environment = environmentWith(runtime.path());
+    environment.insert(environment.end(), moreEnvironment.begin(), moreEnvironment.end());
+    pid_t pid = spawn(program, words, environment, directory, out, err);
     if (pid > 0) {
       int status = 0;
       ::waitpid(pid, &status, 0);
@@ -220,6 +223,118 @@ TEST_F(AgentLinkTest, AScriptThatRenamesItselfIsNamedAsTheInterpreterItIs) {
   EXPECT_EQ((*echo)["caller"], python.string() + " running a script");
   EXPECT_EQ((*echo)["mayBeRemembered"], false);
   EXPECT_EQ(renamed.out.find("aider", lineEnd), std::string::npos) << renamed.out;
+}
+
+// The loader this test's own program was started by.
+fs::path loaderOfThisProgram() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.find('/');
+    if (slash != std::string::npos && fs::path(line.substr(slash)).filename().string().starts_with("ld-linux"))
+      return fs::canonical(line.substr(slash));
+  }
+  return {};
+}
+
+// A native agent of the person's own, copied to `name` in a folder of the test's.
+fs::path standInAgent(const fs::path& folder, const std::string& name) {
+  fs::create_directories(folder);
+  const fs::path copy = folder / name;
+  fs::copy_file(PICTROVE_STAND_IN_AGENT, copy, fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+// Programs that run code they are handed, started from their real files:
+// each is named for what it is and never has an answer remembered, whatever
+// its name; the loader is caught by what its file is.
+TEST_F(AgentLinkTest, ProgramsThatRunCodeHandedToThemAreNeverRemembered) {
+  launchLinkedApp();
+  const fs::path loader = loaderOfThisProgram();
+  ASSERT_FALSE(loader.empty());
+  const fs::path agent = standInAgent(scratch.path() / "bin", "agent");
+  const fs::path tcl = scratch.path() / "run.tcl";
+  std::ofstream(tcl) << "exec {*}$argv >@ stdout\n";
+  const fs::path busyboxNamedSh = scratch.path() / "busybox-copy" / "sh";
+  fs::create_directories(busyboxNamedSh.parent_path());
+  fs::copy_file("/usr/bin/busybox", busyboxNamedSh);
+  struct Case {
+    fs::path program;
+    std::vector<std::string> words;
+    std::string caller;
+  };
+  const std::string t = tool.string();
+  const Case cases[] = {
+      {"/usr/bin/busybox", {"sh", "-c", "\"$@\"; :", "sh", t, "last", "--json"}, "/usr/bin/busybox running a script"},
+      {"/usr/bin/gawk", {"BEGIN { exit system(ARGV[1]) }", "'" + t + "' last --json"},
+       "/usr/bin/gawk running a script"},
+      {"/usr/bin/tclsh8.6", {tcl.string(), t, "last", "--json"}, "/usr/bin/tclsh8.6 running a script"},
+      {"/usr/bin/gjs",
+       {"-c", "imports.gi.Gio.Subprocess.new(ARGV, imports.gi.Gio.SubprocessFlags.NONE).wait(null)", t, "last",
+        "--json"},
+       "/usr/bin/gjs-console running a script"},
+      // The loader handed a program that would be remembered on its own.
+      {loader, {agent.string(), t, "last", "--json"}, loader.string() + " running a program it was handed"},
+      // A copy of the system's busybox in a folder of the person's, named as
+      // the shell it runs: neither walked past nor remembered.
+      {busyboxNamedSh, {"-c", "\"$@\"; :", "sh", t, "last", "--json"}, busyboxNamedSh.string() + " running a script"},
+  };
+  for (const Case& c : cases) {
+    auto ran = run(c.words, c.program);
+    ASSERT_EQ(ran.status, 0) << c.program << "\n" << ran.err << ran.out;
+    auto echo = json::parse(ran.out);
+    ASSERT_TRUE(echo) << c.program << ": " << ran.out;
+    EXPECT_EQ((*echo)["caller"], c.caller) << c.program;
+    EXPECT_EQ((*echo)["mayBeRemembered"], false) << c.program;
+  }
+  // The same agent on its own holds only its own code.
+  auto direct = run({t, "last", "--json"}, agent);
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ((*json::parse(direct.out))["caller"], agent.string());
+  EXPECT_EQ((*json::parse(direct.out))["mayBeRemembered"], true);
+}
+
+// Only the system's own shells and launchers are walked past: a program
+// merely named like one is the caller itself, so it never stands in for the
+// program that started it (this test's, whose answer would then be its).
+TEST_F(AgentLinkTest, OnlyTheSystemsOwnShellsAndLaunchersAreWalkedPast) {
+  launchLinkedApp();
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  const std::string t = tool.string();
+  for (const char* name : {"sh", "env", "timeout", "bash"}) {
+    const fs::path named = standInAgent(scratch.path() / name, name);
+    auto ran = run({t, "last", "--json"}, named);
+    ASSERT_EQ(ran.status, 0) << name << ran.err;
+    EXPECT_EQ((*json::parse(ran.out))["caller"], named.string()) << name;
+  }
+  for (const auto& [program, words] :
+       std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"/bin/sh", {"-c", "\"$@\"; :", "sh", t, "last", "--json"}},
+           {"/usr/bin/bash", {"-c", "\"$@\"; :", "sh", t, "last", "--json"}},
+           {"/usr/bin/timeout", {"30", t, "last", "--json"}},
+           {"/usr/bin/env", {"A=1", "/usr/bin/nice", "/usr/bin/timeout", "30", t, "last", "--json"}}}) {
+    auto ran = run(words, program);
+    ASSERT_EQ(ran.status, 0) << program << ran.err;
+    EXPECT_EQ((*json::parse(ran.out))["caller"], self) << program;
+  }
+}
+
+// A preloaded library that blanked its own environment entry still shows in
+// the caller's memory map, and nothing is remembered for it.
+TEST_F(AgentLinkTest, ALibraryFromOutsideTheSystemsFoldersIsNeverRemembered) {
+  launchLinkedApp();
+  const fs::path agent = standInAgent(scratch.path() / "bin", "agent");
+  const std::string preload = "LD_PRELOAD=" + std::string(PICTROVE_BLANKING_PRELOAD);
+  // It does hide: what the agent's own environment shows holds no LD_PRELOAD.
+  auto shown = run({"/usr/bin/env"}, agent, "/", {preload});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.find("LD_PRELOAD"), std::string::npos) << shown.out;
+
+  auto ran = run({tool.string(), "last", "--json"}, agent, "/", {preload});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  auto echo = json::parse(ran.out);
+  ASSERT_TRUE(echo) << ran.out;
+  EXPECT_EQ((*echo)["caller"], agent.string() + " with code from " + fs::canonical(PICTROVE_BLANKING_PRELOAD).string());
+  EXPECT_EQ((*echo)["mayBeRemembered"], false);
 }
 
 TEST_F(AgentLinkTest, RequestsUpTo32768BytesAreSent) {

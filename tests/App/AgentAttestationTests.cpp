@@ -98,7 +98,7 @@ TEST_F(AgentAttestationTest, GivesTheCallerOnlyForTheAnnouncedBytes) {
   ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("first") + "\n"));
   // A second announcement of the same identifier replaces the first.
   ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("second") + "\n"));
-  EXPECT_EQ(callerName(id, "second"), ownProgram());
+  EXPECT_TRUE(namesOwnProgram(callerName(id, "second")));
   EXPECT_EQ(callerName(id, "second"), std::nullopt);
 
   ASSERT_TRUE(announce(socket, id + " " + AgentEndpoint::digest("third") + "\n"));
@@ -116,7 +116,7 @@ TEST_F(AgentAttestationTest, OldAnnouncementsGoOnlyWhenANewOneArrives) {
   ASSERT_TRUE(announce(socket, kept + " " + AgentEndpoint::digest("kept") + "\n"));
   ASSERT_TRUE(announce(socket, dropped + " " + AgentEndpoint::digest("dropped") + "\n"));
   now += std::chrono::seconds(700);
-  EXPECT_EQ(callerName(kept, "kept"), ownProgram());
+  EXPECT_TRUE(namesOwnProgram(callerName(kept, "kept")));
   ASSERT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("new") + "\n"));
   EXPECT_EQ(attestation.caller(dropped, "dropped"), std::nullopt);
 
@@ -124,7 +124,7 @@ TEST_F(AgentAttestationTest, OldAnnouncementsGoOnlyWhenANewOneArrives) {
   ASSERT_TRUE(announce(socket, young + " " + AgentEndpoint::digest("young") + "\n"));
   now += std::chrono::seconds(599);
   ASSERT_TRUE(announce(socket, Uuid::random().string() + " " + AgentEndpoint::digest("new") + "\n"));
-  EXPECT_EQ(callerName(young, "young"), ownProgram());
+  EXPECT_TRUE(namesOwnProgram(callerName(young, "young")));
 }
 
 TEST_F(AgentAttestationTest, StoppingForgetsAnnouncementsAndRemovesTheSocket) {

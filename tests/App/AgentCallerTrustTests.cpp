@@ -1,6 +1,7 @@
 // A caller is named and remembered by what it can't change without starting
 // another program: a real interpreter that rewrites its command line to claim
-// another agent's script is shown as what it is and never remembered.
+// another agent's script is shown as what it is and never remembered, and a
+// program named like a shell is itself the caller.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -42,6 +43,15 @@ class AgentCallerTrust : public ::testing::Test {
   void SetUp() override {
     attestation.start();
     ASSERT_TRUE(attestation.isListening());
+  }
+
+  // The native stand-in for an agent, copied under `name` into a folder of
+  // its own.
+  QString copyOfStandIn(const std::string& name) {
+    const fs::path folder = root.path() / ("bin-" + name);
+    fs::create_directories(folder);
+    fs::copy_file(PICTROVE_STAND_IN_AGENT, folder / name, fs::copy_options::overwrite_existing);
+    return QString::fromStdString((folder / name).string());
   }
 
   QProcessEnvironment privateOne() {
@@ -95,21 +105,63 @@ TEST_F(AgentCallerTrust, AScriptThatRenamesItselfIsNeitherNamedNorRemembered) {
       << asked.details;
   EXPECT_TRUE(f.agents().rules().empty());
 
-  // The same request from a program that is what it says (this test's own,
-  // which starts the helper itself) is offered the answer, and keeps it.
+  // The same request from a native program that holds only its own code is
+  // offered the answer, and keeps it.
   const std::string own = Uuid::random().string();
-  ASSERT_TRUE(announce(socket, own + " " + AgentEndpoint::digest(request) + "\n"));
+  QProcess agent;
+  agent.setProcessEnvironment(privateOne());
+  const QString standIn = copyOfStandIn("agent");
+  agent.start(standIn, {interpreter, QStringLiteral("-c"), announcingHelper, QString::fromStdString(socket.string()),
+                        QString::fromStdString(own + " " + AgentEndpoint::digest(request) + "\n")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return agent.state() == QProcess::NotRunning; }, 15000));
+  ASSERT_EQ(QString::fromUtf8(agent.readAllStandardOutput()).trimmed(), QStringLiteral("01"));
   std::optional<AgentCaller> native = attestation.caller(own, request);
   ASSERT_TRUE(native);
-  EXPECT_EQ(native->name, ownProgram());
+  EXPECT_EQ(native->name, standIn.toStdString());
   struct stat file {};
-  ASSERT_EQ(::stat(ownProgram().c_str(), &file), 0);
+  ASSERT_EQ(::stat(standIn.toStdString().c_str(), &file), 0);
   EXPECT_EQ(native->executable, (AgentProgramFile{static_cast<std::int64_t>(file.st_dev),
                                                   static_cast<std::int64_t>(file.st_ino), file.st_uid}));
   f.approver.answers = {Choice::alwaysAllow};
   ASSERT_TRUE(f.sendAs({"shot", "--screen", "1"}, native));
   EXPECT_TRUE(f.approver.asked.back().offersAlways);
   EXPECT_EQ(f.agents().rules().size(), 1u);
+}
+
+// An agent the person allowed until quit starts a program of its own that is
+// merely named "sh": that program is the caller, and is asked, rather than
+// walked past as a shell to borrow the agent's answer.
+TEST_F(AgentCallerTrust, AProgramNamedLikeAShellDoesntBorrowItsParentsAnswer) {
+  const std::string first = Uuid::random().string(), second = Uuid::random().string();
+  const std::string request = "request";
+  const QString interpreter = QString::fromStdString(python().string());
+  const QString agentPath = copyOfStandIn("agent"), namedSh = copyOfStandIn("sh");
+  auto announcing = [&](const std::string& id) {
+    return QStringList{interpreter, QStringLiteral("-c"), announcingHelper, QString::fromStdString(socket.string()),
+                       QString::fromStdString(id + " " + AgentEndpoint::digest(request) + "\n")};
+  };
+  // One agent process: first the helper itself, then through the "sh".
+  QProcess agent;
+  agent.setProcessEnvironment(privateOne());
+  agent.start(agentPath, announcing(first) + QStringList{QStringLiteral(";"), namedSh} + announcing(second));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return agent.state() == QProcess::NotRunning; }, 15000));
+  ASSERT_EQ(QString::fromUtf8(agent.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("01"), QStringLiteral("01")}))
+      << agent.readAllStandardError().toStdString();
+
+  std::optional<AgentCaller> byAgent = attestation.caller(first, request);
+  ASSERT_TRUE(byAgent);
+  EXPECT_EQ(byAgent->name, agentPath.toStdString());
+  f.approver.answers = {Choice::alwaysAllow};
+  ASSERT_TRUE(f.sendAs({"shot", "--screen", "1"}, byAgent));
+  ASSERT_EQ(f.agents().rules().size(), 1u);
+
+  std::optional<AgentCaller> bySh = attestation.caller(second, request);
+  ASSERT_TRUE(bySh);
+  EXPECT_EQ(bySh->name, namedSh.toStdString());
+  f.approver.answers = {Choice::allowOnce};
+  ASSERT_TRUE(f.sendAs({"shot", "--screen", "1"}, bySh));
+  EXPECT_EQ(f.approver.asked.size(), 2u) << "the agent's answer covered the program named sh";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // A program that is not one of our helpers, talking to the attestation
 // socket: the interpreter runs a few lines that announce a request.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,13 @@ inline bool announce(const std::filesystem::path& socket, const std::string& lin
 }
 
 inline std::string ownProgram() { return std::filesystem::canonical("/proc/self/exe").string(); }
+// Whether a caller's name is this test program's: its path, and what it runs
+// besides (like the application, it loads the media module, which calls
+// back into it, so it is never one whose answers are remembered).
+inline bool namesOwnProgram(const std::optional<std::string>& name) {
+  const std::string own = ownProgram();
+  return name && name->starts_with(own) && (name->size() == own.size() || (*name)[own.size()] == ' ');
+}
 
 
 }  // namespace pictrove

@@ -405,11 +405,11 @@ TEST_F(AgentServerTest, AHelpersAnnouncementNamesItsCallerForThatRequestOnly) {
   put(three, bytes("three"));
   put(four, bytes("four"));
   for (const auto& id : {one, two, three, four}) ASSERT_TRUE(awaitResponse(id));
-  std::map<std::string, std::optional<std::string>> callers;
-  for (const auto& h : handled) callers[h.request.arguments.front()] = h.caller;
-  const std::map<std::string, std::optional<std::string>> expected{
-      {"one", ownProgram()}, {"two", ownProgram()}, {"three", std::nullopt}, {"four", std::nullopt}};
-  EXPECT_EQ(callers, expected);
+  std::map<std::string, bool> named;
+  for (const auto& h : handled) named[h.request.arguments.front()] = namesOwnProgram(h.caller);
+  const std::map<std::string, bool> expected{{"one", true}, {"two", true}, {"three", false}, {"four", false}};
+  EXPECT_EQ(named, expected);
+  for (const auto& h : handled) EXPECT_TRUE(!h.caller || namesOwnProgram(h.caller)) << *h.caller;
 
   // An announcement names one request: the same name again gets no caller.
   fs::remove(control / (one + ".response"));

@@ -223,6 +223,106 @@ TEST(TemplateProof, AgentsGetTheValueAsOneArgumentAfterTheirOptions) {
   }
 }
 
+// The agents read their options with parsers other than getopt's: Gemini
+// CLI with yargs, Aider with Python's argparse, notify-send with GLib. Each
+// stand-in declares the program's own options and prints what its real
+// parser made of the words; through every shell, no value sets a flag,
+// turns into another option or goes missing, however it begins.
+TEST(TemplateProof, EveryOptionParserGetsTheValueAsTheOptionsArgument) {
+  TemporaryFolder bin;
+  const std::string parsers = PICTROVE_PARSERS;
+  std::ofstream(bin.path() / "gemini") << "#!/bin/sh\nNODE_PATH=/usr/share/nodejs exec node '" << parsers << "/gemini.js' \"$@\"\n";
+  std::ofstream(bin.path() / "aider") << "#!/bin/sh\nexec /usr/bin/python3 '" << parsers << "/aider.py' \"$@\"\n";
+  for (const char* name : {"gemini", "aider"})
+    std::filesystem::permissions(bin.path() / name, std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink(PICTROVE_GOPTION_STAND_IN, bin.path() / "notify-send");
+
+  using Expected = std::function<nlohmann::json(const std::string&)>;
+  struct Case {
+    const char* commandTemplate;
+    Expected expected;
+  };
+  auto parsed = [](nlohmann::json fields, std::vector<std::string> flags = {}, std::vector<std::string> operands = {}) {
+    fields["flags"] = flags;
+    fields["operands"] = operands;
+    return fields;
+  };
+  const Case cases[] = {
+      {"gemini -p {text}", [&](auto& v) { return parsed({{"prompt", v}}); }},
+      {"gemini --prompt {text}", [&](auto& v) { return parsed({{"prompt", v}}); }},
+      {"gemini -p \"{text}\"", [&](auto& v) { return parsed({{"prompt", v}}); }},
+      {"gemini -p \\\n  '{text}'", [&](auto& v) { return parsed({{"prompt", v}}); }},
+      {"gemini -p{text}", [&](auto& v) { return parsed({{"prompt", v}}); }},
+      {"gemini -p={text}", [&](auto& v) { return parsed({{"prompt", v}}); }},
+      {"gemini --prompt={text}", [&](auto& v) { return parsed({{"prompt", v}}); }},
+      {"gemini -d -p {text} -i {title}",
+       [&](auto& v) { return parsed({{"prompt", v}, {"interactive", v}}, {"debug"}); }},
+      {"gemini {text}", [&](auto& v) { return parsed(nlohmann::json::object(), {}, {v}); }},
+      {"aider -m {text}", [&](auto& v) { return parsed({{"message", v}}); }},
+      {"aider --message {text}", [&](auto& v) { return parsed({{"message", v}}); }},
+      {"aider -m{text}", [&](auto& v) { return parsed({{"message", v}}); }},
+      {"aider --message=\"{text}\"", [&](auto& v) { return parsed({{"message", v}}); }},
+      {"aider --file {image} -m {text} {title}",
+       [&](auto& v) { return parsed({{"file", v}, {"message", v}}, {}, {v}); }},
+      {"notify-send -a {app} {title}", [&](auto& v) { return parsed({{"app", v}}, {}, {v}); }},
+      {"notify-send -e --app-name {app} -i {image} {title} {text}",
+       [&](auto& v) { return parsed({{"app", v}, {"icon", v}}, {"transient"}, {v, v}); }},
+      {"notify-send --app-name={app} {title}", [&](auto& v) { return parsed({{"app", v}}, {}, {v}); }},
+  };
+  const std::vector<std::string> values = {
+      "--yolo", "-y", "y", "-py", "--yes-always", "-e", "--", "-", "-p --yolo", "", "Fix the crash",
+  };
+  std::vector<ShellRun> runs;
+  std::vector<std::string> labels;
+  std::vector<nlohmann::json> expected;
+  for (const Case& c : cases)
+    for (const std::string& value : values) {
+      const ShellCommand command = CommandTemplate::expand(c.commandTemplate, everyValue(value));
+      // argparse drops an option's value that is "--" alone: said, not run.
+      if (value == "--" && std::string_view(c.commandTemplate).starts_with("aider")) {
+        EXPECT_TRUE(command.refusal && command.refusal->form == ShellRefusal::Form::droppedValue)
+            << c.commandTemplate << "\n  as " << command.line;
+        continue;
+      }
+      EXPECT_FALSE(command.refusal) << c.commandTemplate << " with " << value << ": " << command.refusal->message();
+      if (command.refusal) continue;
+      runs.push_back(throughStandIns(command, bin.path()));
+      labels.push_back(std::string(c.commandTemplate) + " with '" + value + "'\n  as " + command.line);
+      expected.push_back(c.expected(value));
+    }
+  const std::string found =
+      faultsInEveryShell(runs, "printf '\\036'", [&](const std::string& shell, const std::vector<std::string>& records) {
+        std::string faults;
+        for (std::size_t i = 0, shown = 0; i < records.size() && shown < 12; ++i) {
+          const nlohmann::json got = nlohmann::json::parse(records[i], nullptr, false);
+          if (got == expected[i]) continue;
+          ++shown;
+          faults += shell + ": " + labels[i] + "\n  gave " + records[i] + "\n  not  " + expected[i].dump() + "\n";
+        }
+        return faults;
+      });
+  EXPECT_EQ(found, "") << runs.size() << " runs in each shell";
+
+  // Glued on without "=", a value would lengthen a long option's name into
+  // another's, or give yargs the letters of flags.
+  for (const char* glued : {"gemini --prompt{text}", "notify-send --app-name{app}", "gemini -px{text}",
+                            "gemini -p$PICTROVE_TEXT"}) {
+    const std::optional<ShellRefusal> refusal = CommandTemplate::check(glued);
+    ASSERT_TRUE(refusal) << glued;
+    EXPECT_EQ(refusal->form, ShellRefusal::Form::gluedValue) << glued;
+  }
+  EXPECT_EQ(CommandTemplate::check("gemini --prompt{text}")->message(),
+            "Pictrove can't glue screen text ({text}) to `--prompt`, where `gemini` could read it as other options; "
+            "write `--prompt={text}`.");
+  EXPECT_EQ(CommandTemplate::expand("aider -m {text}", everyValue("--")).refusal->message(),
+            "Pictrove didn't run this: screen text ({text}) is \"--\" alone, which `aider` drops rather than take "
+            "as the value of `-m`.");
+  // What the person reads in the line that runs.
+  EXPECT_EQ(CommandTemplate::expand("gemini -p {text}", everyValue("--yolo")).line, "gemini -p=\"${PICTROVE_TEXT}\"");
+  EXPECT_EQ(CommandTemplate::expand("gemini -p \"Look: {text}\"", everyValue("--yolo")).line,
+            "gemini -p \"Look: \"\"${PICTROVE_TEXT}\"\"\"");
+}
+
 // A word's first value decides nothing alone: with an empty address in
 // front, the title begins the word. Each word of several values, with each
 // value empty, beginning with "-" or plain, is the last argument of each
