@@ -7,6 +7,8 @@
 #include "App/Permission/PermissionWindow.h"
 #include "Core/Capture/RememberedArea.h"
 #include "App/Capture/CaptureService.h"
+#include "App/Capture/CapturePresses.h"
+#include "App/Shell/DesktopService.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/CaptureServiceFixture.h"
 
@@ -106,6 +108,37 @@ TEST(CaptureFlows, OneCaptureAtATime) {
   EXPECT_EQ(f.surfaces.areaPicks, 0);
   ModelFixture::settle();
   EXPECT_EQ(f.surfaces.areaPicks, 2);
+}
+
+// A shortcut pressed while a capture finishes by itself (the desktop still
+// answering, say) waits its turn: three presses, three screenshots. One
+// pressed while the person picks, or with too many waiting, doesn't start,
+// and the short notice says which.
+TEST(CaptureFlows, PressesDuringACaptureWaitTheirTurnOrSaySoWhenTheyCant) {
+  ModelFixture f;
+  f.model().setPicking(true);
+  for (int press = 0; press < 3; ++press) f.model().perform(HotkeyAction::captureFullScreen);
+  ModelFixture::settle();
+  EXPECT_EQ(f.screen.grabCount, 0);
+  f.model().setPicking(false);
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
+  EXPECT_EQ(f.screen.grabCount, 3);
+  EXPECT_TRUE(f.model().desktopService().toast().currentMessage().isEmpty());
+
+  f.surfaces.pickerUp = true;
+  f.model().setPicking(true);
+  f.model().perform(HotkeyAction::captureWindow);
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage().toStdString(),
+            "Capture Window didn't start: finish or cancel the capture on the screen first.");
+  f.surfaces.pickerUp = false;
+  for (std::size_t press = 0; press <= CapturePresses::mostWaiting; ++press)
+    f.model().perform(HotkeyAction::captureFullScreen);
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage().toStdString(),
+            "Capture Full Screen didn't start: 8 captures already wait their turn.");
+  f.model().setPicking(false);
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
+  EXPECT_EQ(f.screen.grabCount, 3 + int(CapturePresses::mostWaiting)) << "the window press was left, not queued";
+  EXPECT_EQ(f.surfaces.windowPicks, 0);
 }
 
 TEST(CaptureFlows, TheSelfTimerCapturesTheScreenAsItIsWhenItEnds) {

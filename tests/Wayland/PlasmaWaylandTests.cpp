@@ -84,6 +84,33 @@ class PlasmaOnWayland : public AppOnWayland {
   }
 };
 
+// On the screenshot portal's road (a copy nobody installed, as scripts/run
+// starts it) a still takes Plasma's portal a while, more than a second on
+// a busy machine: six presses of the full-screen key one second apart, and
+// six more a third of a second apart, each while the one before may still
+// be under way, give six files each.
+TEST_F(PlasmaOnWayland, SixPressesOfTheKeyOneSecondApartGiveSixFiles) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  std::size_t files = 0;
+  for (std::chrono::milliseconds apart : {1000ms, 300ms}) {
+    SCOPED_TRACE(apart.count());
+    const auto first = std::chrono::steady_clock::now();
+    for (int shot = 0; shot < 6; ++shot) {
+      std::this_thread::sleep_until(first + shot * apart);
+      ASSERT_NO_FATAL_FAILURE(press("leftctrl+leftshift+3"));
+    }
+    files += 6;
+    EXPECT_TRUE(waitFor([&] { return pngs(saveFolder).size() >= files; }, 60000ms))
+        << pngs(saveFolder).size() << " files of " << files << " presses; " << errors();
+    // None more than pressed.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(pngs(saveFolder).size(), files);
+  }
+}
+
 // A first start binds the shortcuts in Plasma's own shortcut service under
 // one component named for Pictrove, each named after its action, with no
 // System Settings window opening. Once the welcome is done, a bound key takes
