@@ -5,10 +5,13 @@
 // the file being written) waits its turn and starts once the captures
 // before it have ended, in the order pressed. One that comes while the
 // person picks or a countdown runs, or that waited too long, doesn't start,
-// and the short notice says which.
+// and once the captures have ended (before, the notice would be hidden
+// with our other windows) the short notice says which.
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -38,6 +41,9 @@ class CapturePresses final : public QObject {
   // Runs `start`, the flow of `action`, after the caller returns, or once
   // the captures before it have ended.
   void press(HotkeyAction action, std::function<void()> start);
+  // Another road turned a press of `action` away while the person picked:
+  // said with the others.
+  void refusedWhilePicking(HotkeyAction action);
   // How many presses wait their turn.
   std::size_t waiting() const { return waiting_.size(); }
 
@@ -48,14 +54,18 @@ class CapturePresses final : public QObject {
     std::function<void()> start;
     Clock::time_point since;
   };
+  enum class Why { personPicking, tooMany, tooLong };
   // Starts the next press whose turn has come, if no capture is under way.
   void next();
-  void tellNotStarted(HotkeyAction action, const QString& why);
+  void notStarted(HotkeyAction action, Why why);
+  // Says which presses didn't start, once no capture is under way.
+  void tellWhenDone();
 
   Uses uses_;
   std::deque<Waiting> waiting_;
   // A press's flow is about to start: the gate isn't closed yet.
   bool starting_ = false;
+  std::map<Why, std::vector<HotkeyAction>> untold_;
 };
 
 }  // namespace pictrove

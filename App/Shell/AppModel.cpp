@@ -221,7 +221,7 @@ AppModel::AppModel(Services services)
         return capture.waitsForThePerson() || recording.stage().countdown() != nullptr;
       },
       [&toast = desktopService_->toast()](const QString& text) {
-        toast.show(text, QStringLiteral("exclamationmark.circle"), 3.5);
+        toast.show(text, QStringLiteral("exclamationmark.circle"), 5);
       }});
   makeAgents();
   {

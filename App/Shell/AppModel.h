@@ -103,6 +103,7 @@ class AppModel final : public QObject {
   // The features' services, built at start.
   CaptureService& capture() { return *capture_; }
   RecordingService& recording() { return *recording_; }
+  CapturePresses& presses() { return *presses_; }
   SendToAgentService& sendToAgent() { return *sendToAgent_; }
   BeautifyService& beautify() { return *beautify_; }
   ActionRunner& actions() { return *actions_; }

@@ -472,9 +472,11 @@ TEST_F(SwayOnWayland, CaptureWindowSaysWindowsCantBePickedAndOpensTheAreaPicker)
 }
 
 // The area key pressed again while the picker is up is refused: its call
-// is answered while the picker stays, and after Escape no second picker
-// comes.
+// is answered while the picker stays, after Escape no second picker comes,
+// and the short notice (a window, or the desktop's notification) says the
+// second didn't start.
 TEST_F(SwayOnWayland, ASecondAreaCaptureWhileThePickerIsUpIsRefused) {
+  Notifications notices;
   launch();
   cover("pattern");
   auto first = startIntent("CaptureArea");
@@ -489,6 +491,11 @@ TEST_F(SwayOnWayland, ASecondAreaCaptureWhileThePickerIsUpIsRefused) {
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(pickerWindows().empty()) << "a second picker after Escape";
   EXPECT_TRUE(pngs(saveFolder).empty());
+  const std::string said = "Capture Area didn't start: it was pressed while a capture waited for you.";
+  bool windowSaid = false;
+  eachWindow([&](const Json& node, const QString&, bool) { windowSaid = windowSaid || named(node["name"], said); });
+  EXPECT_TRUE(windowSaid || notices.seen().contains(QString::fromStdString(said)))
+      << "nothing said the second didn't start; " << errors();
 }
 
 // A desktop that won't share its screen: the recording's start fails with
