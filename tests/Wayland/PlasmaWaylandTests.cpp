@@ -436,6 +436,22 @@ qint64 kwinProcess() {
   return out.mid(8, out.indexOf(',') - 8).toLongLong();
 }
 
+// Loads the script at `js` into KWin under `name` and runs it.
+void runInKWin(const fs::path& js, const QString& name) {
+  ToolRun loaded = run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                                 "org.kde.kwin.Scripting.loadScript", QString::fromStdString(js.string()), name});
+  const QString id = QString::fromUtf8(loaded.output).section(QRegularExpression("[^0-9]+"), 1, 1);
+  if (run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/" + id, "-m", "org.kde.kwin.Script.run"})
+          .exitCode != 0)
+    run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting/Script" + id, "-m",
+                  "org.kde.kwin.Script.run"});
+}
+
+void unloadFromKWin(const QString& name) {
+  run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                "org.kde.kwin.Scripting.unloadScript", name});
+}
+
 // Has KWin close the windows whose caption starts with `caption`, as its
 // close button does.
 void closeInKWin(const fs::path& folder, const QString& caption) {
@@ -448,16 +464,9 @@ void closeInKWin(const fs::path& folder, const QString& caption) {
                            .arg(literal)
                            .toStdString();
   const QString name = "pictrove-test-close";
-  ToolRun loaded = run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                                 "org.kde.kwin.Scripting.loadScript", QString::fromStdString(js.string()), name});
-  const QString id = QString::fromUtf8(loaded.output).section(QRegularExpression("[^0-9]+"), 1, 1);
-  if (run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/" + id, "-m", "org.kde.kwin.Script.run"})
-          .exitCode != 0)
-    run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting/Script" + id, "-m",
-                  "org.kde.kwin.Script.run"});
+  runInKWin(js, name);
   std::this_thread::sleep_for(300ms);
-  run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                "org.kde.kwin.Scripting.unloadScript", name});
+  unloadFromKWin(name);
 }
 
 bool listed(qint64 pid, const QString& caption) {
@@ -579,6 +588,86 @@ TEST_F(PlasmaOnWayland, OurWindowsOpenAndCloseWithCardsUpAndKWinLives) {
       ASSERT_EQ(kwinProcess(), kwin) << "KWin is gone";
     }
   }
+}
+
+// Every frame KWin gives a card of ours, from its first showing on, the new
+// card and those that make way for it or come back after each still: KWin
+// never shows one where it places new windows (its cascade, mid-screen),
+// only where the stack has it or out of sight, and a card is never mapped
+// anew for a capture; no still shows a card. Ten captures, read by a script
+// of the test's own: a window that appears is read once KWin's handling of
+// its appearing (Pictrove's script's among it) is done, as KWin next draws
+// it, and at every move after.
+TEST_F(PlasmaOnWayland, TenCapturesNeverShowACardWhereKWinPlacesNewWindows) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
+             R"("quickAccessCorner": "bottomRight", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_TRUE(waitFor([&] {
+    return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                         "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
+               .output.contains("true");
+  }, 10000ms)) << "KWin never ran the script; " << errors();
+  const QString mark = QString("cardframes%1").arg(app->processId());
+  const fs::path js = home / "card-frames.js";
+  std::ofstream(js) << QString("var pid = %1, mark = \"%2\";\n"
+                               "function said(how, w) {\n"
+                               "  var g = w.frameGeometry;\n"
+                               "  print(mark + \"\\t\" + how + \"\\t\" + w.caption + \"\\t\" + g.x + \"\\t\" + g.y + \"\\t\" +\n"
+                               "        g.width + \"\\t\" + g.height);\n"
+                               "}\n"
+                               "(workspace.windowAdded || workspace.clientAdded).connect(function (w) {\n"
+                               "  if (!w || w.pid !== pid || String(w.caption).indexOf(\"Pictrove Quick Access\") !== 0) return;\n"
+                               "  var later = new QTimer();\n"
+                               "  later.singleShot = true;\n"
+                               "  later.interval = 0;\n"
+                               "  later.timeout.connect(function () {\n"
+                               "    said(\"added\", w);\n"
+                               "    w.frameGeometryChanged.connect(function () { said(\"moved\", w); });\n"
+                               "  });\n"
+                               "  later.start();\n"
+                               "});\n")
+                           .arg(app->processId())
+                           .arg(mark)
+                           .toStdString();
+  runInKWin(js, mark);
+  cover("#2a7fd4");
+  constexpr int captures = 10;
+  for (int shot = 0; shot < captures; ++shot) {
+    SCOPED_TRACE(shot);
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    const fs::path still = newCapture(saveFolder, std::size_t(shot));
+    ASSERT_FALSE(still.empty());
+    // The middles of the first three slots: the cover, not a card.
+    for (int slot = 0; slot < 3; ++slot)
+      EXPECT_EQ(pixel(still, 1920 - 16 - 110, 1036 - 16 - 74 - 160 * slot), "srgb(42,127,212)") << slot;
+    // Back in their places before the next, as a person's next shot comes.
+    ASSERT_TRUE(waitFor([&] { return cardsOf(app->processId()) >= std::min(shot + 1, 6); }, 10000ms));
+    std::this_thread::sleep_for(500ms);
+  }
+  unloadFromKWin(mark);
+  fs::path log = fs::path(qEnvironmentVariable("KDE_SESSION_TOP").toStdString()) / "logs" / "kwin.log";
+  if (!fs::exists(log)) log = fs::path(qEnvironmentVariable("KDE_SESSION_LOGS").toStdString()) / "kwin.log";
+  std::ifstream in(log);
+  // The stack's slots on the 1920x1080 output over its 44-high panel.
+  auto inASlot = [](const QRect& frame) {
+    if (frame.size() != QSize(220, 148) || frame.x() != 1920 - 16 - 220) return false;
+    const int above = 1036 - 16 - 148 - frame.y();
+    return above >= 0 && above % 160 == 0;
+  };
+  int added = 0, frames = 0;
+  QStringList elsewhere;
+  for (std::string line; std::getline(in, line);) {
+    const QStringList f = QString::fromStdString(line).section(mark + "\t", 1).split('\t');
+    if (!QString::fromStdString(line).contains(mark + "\t") || f.size() < 6) continue;
+    const QRect frame(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt());
+    added += f[0] == "added";
+    ++frames;
+    if (frame.intersects(QRect(0, 0, 1920, 1080)) && !inASlot(frame))
+      elsewhere << QString("%1 %2 at %3,%4").arg(f[0], f[1]).arg(frame.x()).arg(frame.y());
+  }
+  EXPECT_GE(frames, captures) << "the script saw no card";
+  EXPECT_TRUE(elsewhere.isEmpty()) << elsewhere.size() << " of " << frames << " frames out of the stack, first: "
+                                   << elsewhere.mid(0, 6).join("; ").toStdString();
+  EXPECT_EQ(added, captures) << "cards were mapped anew for the captures";
 }
 
 // A screenshot is copied as it is saved; Edit Image from Clipboard then

@@ -1,5 +1,7 @@
 #include "Platform/Wayland/Plasma/KWinWindowPlaces.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -42,7 +44,10 @@ QDBusMessage scripting(const QString& method, const QVariantList& arguments) {
 
 }  // namespace
 
-KWinWindowPlaces::KWinWindowPlaces(QString script) : script_(std::move(script)) {}
+KWinWindowPlaces::KWinWindowPlaces(QString script) : script_(std::move(script)) {
+  asideTimeout_.setSingleShot(true);
+  connect(&asideTimeout_, &QTimer::timeout, this, [this] { answerAside(false); });
+}
 
 // The script stays loaded when we quit: KWin 5 numbers a script by how many
 // are loaded, so unloading one that isn't the last gives the next one loaded
@@ -69,12 +74,53 @@ void KWinWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner co
   QScreen* screen = QGuiApplication::screenAt(frame.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   kept.area = screen != nullptr ? screen->availableGeometry() : frame;
+  renamed(kept);
+}
+
+void KWinWindowPlaces::renamed(Kept& kept) {
   // The script asks again when it sees a window of ours or a new caption on
   // one: KWin tells windows of the same title apart by a suffix of its own,
   // and ours also says, before the script has heard of a window, that it is
   // one to keep.
   ++kept.generation;
-  window.setTitle(captionOf(kept));
+  if (kept.window) kept.window->setTitle(captionOf(kept));
+}
+
+bool KWinWindowPlaces::keeps(const QWindow& window) const {
+  auto it = kept_.find(const_cast<QWindow*>(&window));
+  return asked_ && it != kept_.end() && !it->second.frame.isEmpty();
+}
+
+void KWinWindowPlaces::setAside(const std::vector<QWindow*>& windows, std::function<void(bool)> done) {
+  // A capture that came before the last one's answer: that one is done with.
+  if (asideDone_) answerAside(false);
+  for (QWindow* window : windows) {
+    auto it = kept_.find(window);
+    if (it == kept_.end() || !keeps(*window)) continue;
+    if (!it->second.aside) {
+      it->second.aside = true;
+      renamed(it->second);
+    }
+    goingAside_.emplace_back(window);
+  }
+  asideDone_ = std::move(done);
+  if (goingAside_.empty()) return answerAside(true);
+  asideTimeout_.start(asideWait);
+}
+
+void KWinWindowPlaces::bringBack(const std::vector<QWindow*>& windows) {
+  for (QWindow* window : windows) {
+    auto it = kept_.find(window);
+    if (it == kept_.end() || !it->second.aside) continue;
+    it->second.aside = false;
+    renamed(it->second);
+  }
+}
+
+void KWinWindowPlaces::answerAside(bool gone) {
+  asideTimeout_.stop();
+  goingAside_.clear();
+  if (auto done = std::exchange(asideDone_, nullptr)) done(gone);
 }
 
 QString KWinWindowPlaces::captionOf(const Kept& kept) {
@@ -91,7 +137,7 @@ QString KWinWindowPlaces::Places() {
     windows.append(
         QJsonObject{{"caption", captionOf(kept)}, {"frame", rectJson(kept.frame)}, {"area", rectJson(kept.area)},
                     {"corner", QString::fromUtf8(toString(kept.corner).data(), qsizetype(toString(kept.corner).size()))},
-                    {"inset", insetJson(kept.frame, kept.area, kept.corner)}});
+                    {"inset", insetJson(kept.frame, kept.area, kept.corner)}, {"aside", kept.aside}});
   }
   QJsonObject answer{
       {"pid", QCoreApplication::applicationPid()}, {"mark", QString::fromUtf8(keptMark)}, {"windows", windows}};
@@ -102,6 +148,21 @@ void KWinWindowPlaces::Windows(const QString& json) {
   // Anyone on the bus may call; only KWin knows the windows.
   if (!calledFromDBus() || kwin_.isEmpty() || message().service() != kwin_) return;
   if (auto listed = KWinWindowList::parse(json)) windows_ = std::move(*listed);
+}
+
+void KWinWindowPlaces::Placed(const QString& json) {
+  // Anyone on the bus may call; only KWin puts windows.
+  if (!calledFromDBus() || kwin_.isEmpty() || message().service() != kwin_) return;
+  const QJsonArray captions = QJsonDocument::fromJson(json.toUtf8()).array();
+  for (auto& [window, kept] : kept_)
+    if (captions.contains(captionOf(kept))) kept.placed = kept.generation;
+  if (!asideDone_) return;
+  for (const QPointer<QWindow>& window : goingAside_) {
+    if (!window) continue;
+    auto it = kept_.find(window.data());
+    if (it != kept_.end() && (!it->second.aside || it->second.placed != it->second.generation)) return;
+  }
+  answerAside(true);
 }
 
 void KWinWindowPlaces::load() {
