@@ -72,6 +72,15 @@ class PlasmaOnWayland : public AppOnWayland {
         << "; " << errors();
   }
 
+  // Once KWin runs the script that keeps our cards in place.
+  void waitUntilKWinRunsTheScript() {
+    ASSERT_TRUE(waitFor([&] {
+      return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                           "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
+                 .output.contains("true");
+    }, 10000ms)) << "KWin never ran the script; " << errors();
+  }
+
   // The full-screen shortcut's PNG: the whole output in `colour`.
   void fullScreenByKey(const std::string& colour, std::size_t before) {
     press("leftctrl+leftshift+3");
@@ -320,11 +329,7 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessCorner": ")" + std::string(c.corner) +
                R"(", "quickAccessAutoDismiss": 0, "saveFolderPath": ")" + saveFolder.string() + R"("}})");
     // The corner is promised once KWin runs the script that keeps it.
-    ASSERT_TRUE(waitFor([&] {
-      return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                           "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
-                 .output.contains("true");
-    }, 10000ms)) << "KWin never ran the script; " << errors();
+    ASSERT_NO_FATAL_FAILURE(waitUntilKWinRunsTheScript());
     std::this_thread::sleep_for(500ms);
     cover("#2a7fd4");
     ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the cover never had the keyboard";
@@ -392,11 +397,7 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
 TEST_F(PlasmaOnWayland, SixCardsStackOverThePanelWithoutOverlapping) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
              R"("quickAccessCorner": "bottomRight", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
-  ASSERT_TRUE(waitFor([&] {
-    return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                         "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
-               .output.contains("true");
-  }, 10000ms)) << "KWin never ran the script; " << errors();
+  ASSERT_NO_FATAL_FAILURE(waitUntilKWinRunsTheScript());
   constexpr int count = 6;
   for (int shot = 0; shot < count; ++shot) {
     ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
@@ -601,11 +602,7 @@ TEST_F(PlasmaOnWayland, OurWindowsOpenAndCloseWithCardsUpAndKWinLives) {
 TEST_F(PlasmaOnWayland, TenCapturesNeverShowACardWhereKWinPlacesNewWindows) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
              R"("quickAccessCorner": "bottomRight", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
-  ASSERT_TRUE(waitFor([&] {
-    return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                         "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
-               .output.contains("true");
-  }, 10000ms)) << "KWin never ran the script; " << errors();
+  ASSERT_NO_FATAL_FAILURE(waitUntilKWinRunsTheScript());
   const QString mark = QString("cardframes%1").arg(app->processId());
   const fs::path js = home / "card-frames.js";
   std::ofstream(js) << QString("var pid = %1, mark = \"%2\";\n"
