@@ -446,6 +446,9 @@ void runInKWin(const fs::path& js, const QString& name) {
           .exitCode != 0)
     run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting/Script" + id, "-m",
                   "org.kde.kwin.Script.run"});
+  // Where KWin 5 gave it the number of another script still loaded (one
+  // before it was unloaded), that one ran: KWin runs every one that doesn't.
+  run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m", "org.kde.kwin.Scripting.start"});
 }
 
 void unloadFromKWin(const QString& name) {
@@ -665,6 +668,38 @@ TEST_F(PlasmaOnWayland, TenCapturesNeverShowACardWhereKWinPlacesNewWindows) {
   EXPECT_TRUE(elsewhere.isEmpty()) << elsewhere.size() << " of " << frames << " frames out of the stack, first: "
                                    << elsewhere.mid(0, 6).join("; ").toStdString();
   EXPECT_EQ(added, captures) << "cards were mapped anew for the captures";
+}
+
+// The script that keeps the cards is unloaded from KWin (as another
+// program may): Pictrove loads it again without a restart, and the cards of
+// the next shots stand in their slots, the one before moved up for them.
+TEST_F(PlasmaOnWayland, TheCardsScriptComesBackAfterKWinDropsIt) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
+             R"("quickAccessCorner": "bottomRight", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilKWinRunsTheScript());
+  std::vector<QRect> cards;
+  auto stacked = [&](int count) {
+    cards.clear();
+    for (const Listed& w : kwinWindows())
+      if (w.pid == app->processId() && w.caption.startsWith("Pictrove Quick Access")) cards.push_back(w.frame);
+    std::sort(cards.begin(), cards.end(), [](const QRect& a, const QRect& b) { return a.y() > b.y(); });
+    if (int(cards.size()) != count) return false;
+    for (int i = 0; i < count; ++i)
+      if (cards[i] != QRect(1920 - 16 - 220, 1036 - 16 - 148 - 160 * i, 220, 148)) return false;
+    return true;
+  };
+  auto where = [&] {
+    std::string listed;
+    for (const QRect& r : cards) listed += " " + std::to_string(r.x()) + "," + std::to_string(r.y());
+    return "the cards stand at" + listed;
+  };
+  for (int shot = 0; shot < 3; ++shot) {
+    SCOPED_TRACE(shot);
+    if (shot > 0) unloadFromKWin(QString("pictrove-windows-%1").arg(app->processId()));
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    ASSERT_FALSE(newCapture(saveFolder, std::size_t(shot)).empty());
+    EXPECT_TRUE(waitFor([&] { return stacked(shot + 1); }, 15000ms)) << where();
+  }
 }
 
 // A screenshot is copied as it is saved; Edit Image from Clipboard then

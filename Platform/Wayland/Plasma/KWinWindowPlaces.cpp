@@ -1,5 +1,6 @@
 #include "Platform/Wayland/Plasma/KWinWindowPlaces.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,6 +49,17 @@ QDBusMessage scripting(const QString& method, const QVariantList& arguments) {
 KWinWindowPlaces::KWinWindowPlaces(QString script) : script_(std::move(script)) {
   asideTimeout_.setSingleShot(true);
   connect(&asideTimeout_, &QTimer::timeout, this, [this] { answerAside(false); });
+  unheard_.setSingleShot(true);
+  connect(&unheard_, &QTimer::timeout, this, [this] {
+    if (heard_) return;
+    // Only a window KWin shows makes the script ask.
+    const bool shown = !asked_ || std::any_of(kept_.begin(), kept_.end(), [](const auto& entry) {
+      return entry.second.window && entry.second.window->isExposed();
+    });
+    if (!shown) return;
+    ++misses_;
+    recover();
+  });
 }
 
 // The script stays loaded when we quit: KWin 5 numbers a script by how many
@@ -57,7 +70,43 @@ KWinWindowPlaces::~KWinWindowPlaces() { QDBusConnection::sessionBus().unregister
 
 void KWinWindowPlaces::start() {
   if (!QDBusConnection::sessionBus().registerObject(placesPath, this, QDBusConnection::ExportScriptableSlots)) return;
+  // A KWin started anew has none of our script.
+  auto* owners = new QDBusServiceWatcher(kwinService, QDBusConnection::sessionBus(),
+                                         QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+          [this](const QString&, const QString& before, const QString& after) {
+            if (before.isEmpty() || after.isEmpty()) return;
+            asked_ = false;
+            kwin_.clear();
+            load();
+          });
   load();
+}
+
+void KWinWindowPlaces::expectAsking() {
+  heard_ = false;
+  // Each try that brought no asking waits longer for the next.
+  if (!unheard_.isActive()) unheard_.start(std::min(askingWait * (1 << std::min(misses_, 6)), longestAskingWait));
+}
+
+void KWinWindowPlaces::recover() {
+  // Unloaded (by another program, or KWin's own reloading): loaded again.
+  // Loaded but not running (KWin 5 gave it the number, and the bus object,
+  // of a script still loaded, which ran instead): KWin runs every script
+  // loaded that doesn't run yet.
+  auto* loaded = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("isScriptLoaded"), {scriptName()})), this);
+  connect(loaded, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+    call->deleteLater();
+    QDBusPendingReply<bool> reply = *call;
+    if (reply.isError()) return;
+    if (!reply.value()) {
+      asked_ = false;
+      return load(true);
+    }
+    QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("start"), {}));
+    expectAsking();
+  });
 }
 
 void KWinWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner corner) {
@@ -84,6 +133,7 @@ void KWinWindowPlaces::renamed(Kept& kept) {
   // one to keep.
   ++kept.generation;
   if (kept.window) kept.window->setTitle(captionOf(kept));
+  expectAsking();
 }
 
 bool KWinWindowPlaces::keeps(const QWindow& window) const {
@@ -119,6 +169,13 @@ void KWinWindowPlaces::bringBack(const std::vector<QWindow*>& windows) {
 
 void KWinWindowPlaces::answerAside(bool gone) {
   asideTimeout_.stop();
+  // Not aside after all: the caller hides them, and they come back in their places.
+  if (!gone)
+    for (const QPointer<QWindow>& window : goingAside_)
+      if (auto it = kept_.find(window.data()); window && it != kept_.end() && it->second.aside) {
+        it->second.aside = false;
+        renamed(it->second);
+      }
   goingAside_.clear();
   if (auto done = std::exchange(asideDone_, nullptr)) done(gone);
 }
@@ -130,7 +187,10 @@ QString KWinWindowPlaces::captionOf(const Kept& kept) {
 
 QString KWinWindowPlaces::Places() {
   // Anyone on the bus may ask; only KWin's asking shows the script runs.
-  if (calledFromDBus() && !kwin_.isEmpty() && message().service() == kwin_) asked_ = true;
+  if (calledFromDBus() && !kwin_.isEmpty() && message().service() == kwin_) {
+    asked_ = heard_ = true;
+    misses_ = 0;
+  }
   QJsonArray windows;
   for (const auto& [key, kept] : kept_) {
     if (!kept.window || kept.frame.isEmpty()) continue;
@@ -165,15 +225,22 @@ void KWinWindowPlaces::Placed(const QString& json) {
   answerAside(true);
 }
 
-void KWinWindowPlaces::load() {
+void KWinWindowPlaces::load(bool again) {
   auto* call = new QDBusPendingCallWatcher(
       QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("loadScript"), {script_, scriptName()})), this);
-  connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* c) {
+  connect(call, &QDBusPendingCallWatcher::finished, this, [this, again](QDBusPendingCallWatcher* c) {
     c->deleteLater();
     QDBusPendingReply<int> reply = *c;
     if (reply.isError() || reply.value() < 0) return;
     kwin_ = reply.reply().service();
     const int id = reply.value();
+    // Loaded again after ours was unloaded, KWin 5 may give it the number,
+    // and the bus object, of a script still loaded: KWin runs every script
+    // loaded that doesn't run yet.
+    if (again) {
+      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("start"), {}));
+      return expectAsking();
+    }
     // KWin 5 has the script at "/<id>", KWin 6 at "/Scripting/Script<id>".
     auto run = [this](const QString& path, std::function<void()> otherwise) {
       auto* running = new QDBusPendingCallWatcher(
@@ -187,6 +254,8 @@ void KWinWindowPlaces::load() {
               });
     };
     run(QStringLiteral("/%1").arg(id), [run, id] { run(QStringLiteral("/Scripting/Script%1").arg(id), nullptr); });
+    // A script that runs asks at once.
+    expectAsking();
   });
 }
 

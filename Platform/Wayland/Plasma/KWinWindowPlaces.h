@@ -6,7 +6,8 @@
 // the session bus, asks Places() on our bus name for each window's frame
 // and puts it there, above the others, handing the keyboard back to the
 // window that had it. Kept windows are named by their titles, made unique
-// here. Nothing is promised until the script has asked once. For a capture
+// here. Nothing is promised until the script has asked once; a script that
+// stops asking (unloaded, or KWin started anew) is loaded again. For a capture
 // kept windows go aside, out of sight without being unmapped, and come back:
 // KWin never maps them anew, so never places them where it places new
 // windows first. The script also reports the windows that are open, with
@@ -60,6 +61,10 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
   void bringBack(const std::vector<QWindow*>& windows);
   // How long KWin has to take windows aside.
   static constexpr std::chrono::milliseconds asideWait{600};
+  // How long the script has to ask after a kept window's caption changed
+  // before it counts as gone.
+  static constexpr std::chrono::milliseconds askingWait{1500};
+  static constexpr std::chrono::milliseconds longestAskingWait{60000};
 
 
  public Q_SLOTS:
@@ -87,7 +92,11 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
   static QString captionOf(const Kept& kept);
   // A new caption for a kept window's new frame or going aside.
   void renamed(Kept& kept);
-  void load();
+  // `again`: after ours was unloaded.
+  void load(bool again = false);
+  // The script is to ask soon; one that doesn't is loaded or run again.
+  void expectAsking();
+  void recover();
   // Answers the set-aside waiting once KWin put each of its windows aside.
   void answerAside(bool gone);
 
@@ -101,6 +110,10 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
   std::vector<QPointer<QWindow>> goingAside_;
   std::function<void(bool)> asideDone_;
   QTimer asideTimeout_;
+  // Whether the script asked since it was expected to; until when it may.
+  bool heard_ = false;
+  QTimer unheard_;
+  int misses_ = 0;
 };
 
 }  // namespace pictrove
