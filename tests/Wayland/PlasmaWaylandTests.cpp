@@ -5,6 +5,8 @@
 // with ImageMagick. Labelled wayland.
 #include "tests/Wayland/WaylandSession.h"
 
+#include <csignal>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -117,6 +119,27 @@ TEST_F(PlasmaOnWayland, SixPressesOfTheKeyOneSecondApartGiveSixFiles) {
     // None more than pressed.
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(pngs(saveFolder).size(), files);
+  }
+}
+
+// The screenshot portal's road after the portal, or Plasma's backend
+// behind it, went away (killed, as a crash ends it): the next press of the
+// full-screen key still gives a file, without a restart of Pictrove.
+TEST_F(PlasmaOnWayland, TheFullScreenKeyWorksAfterThePortalOrItsBackendWentAway) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  std::size_t files = 0;
+  ASSERT_NO_FATAL_FAILURE(fullScreenByKey("srgb(42,127,212)", files++));
+  // Their command lines: the backend's, the portal's.
+  for (const char* gone : {"/xdg-desktop-portal-kde$", "/xdg-desktop-portal$"}) {
+    SCOPED_TRACE(gone);
+    const QString pids = QString::fromUtf8(run("pgrep", {"-f", gone}).output).trimmed();
+    ASSERT_FALSE(pids.isEmpty()) << gone << " isn't running";
+    for (const QString& pid : pids.split('\n')) ASSERT_EQ(::kill(pid.toInt(), SIGKILL), 0) << pid.toStdString();
+    ASSERT_TRUE(waitFor([&] { return run("pgrep", {"-f", gone}).output.trimmed() != pids.toUtf8(); }, 5000ms));
+    ASSERT_NO_FATAL_FAILURE(fullScreenByKey("srgb(42,127,212)", files++));
   }
 }
 
