@@ -629,11 +629,15 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureElement: task(&CaptureService::captureElement); return;
     case HotkeyAction::recordScreen: {
       RecordingService& recording = *recording_;
-      auto toggle = [&recording] { recording.toggleRecording(); };
-      // A stop, or a countdown cancelled, never waits; a start waits its turn.
-      if (recording.recorder().isRecording() || recording.stage().countdown() != nullptr)
-        QTimer::singleShot(0, this, toggle);
-      else presses_->press(action, toggle);
+      auto underWay = [&recording] {
+        return recording.recorder().isRecording() || recording.stage().countdown() != nullptr;
+      };
+      // A stop, or a countdown cancelled, never waits; a start waits its
+      // turn, and is no stop of a recording begun meanwhile.
+      if (underWay()) QTimer::singleShot(0, this, [&recording] { recording.toggleRecording(); });
+      else presses_->press(action, [&recording, underWay] {
+        if (!underWay()) recording.toggleRecording();
+      });
       return;
     }
     case HotkeyAction::captureBar:
