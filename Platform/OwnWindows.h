@@ -4,6 +4,7 @@
 // where we say, and know when the server has taken in that one went.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Core/Base/ScreenCorner.h"
 
@@ -33,6 +34,16 @@ class OwnWindows {
   // distances to where the desktop's panels take part of the screen. False
   // where that can't be asked: the window is then the caller's to move.
   virtual bool keepInPlace(QWindow& /*window*/, const QRect& /*frame*/, ScreenCorner /*corner*/) { return false; }
+  // Whether the desktop can take `window`, one it keeps in place, out of
+  // sight for a capture without it being unmapped: unmapped, it would be
+  // placed anew where the desktop puts new windows as it came back.
+  virtual bool setsAside(const QWindow& /*window*/) const { return false; }
+  // Takes `windows` (each one setsAside answers true for) out of sight;
+  // `done(true)` once the desktop shows them gone, `done(false)` when it
+  // can't say so in time: they are then the caller's to hide.
+  virtual void setAside(const std::vector<QWindow*>& /*windows*/, std::function<void(bool)> done) { done(false); }
+  // Brings back what setAside took out, each where it is kept.
+  virtual void bringBack(const std::vector<QWindow*>& /*windows*/) {}
   // Whether a window has to draw itself anew each time the window system
   // exposes it, even unchanged: a Wayland compositor takes the answer to
   // the state it sent a window only with the window's next frame, and sway

@@ -32,9 +32,11 @@ bool GrabbedShortcuts::eventFilter(QObject* watched, QEvent* event) {
   if (!code) return false;
   const Hotkey pressed{*code, RecordedKey::modifiers(press.modifiers())};
   const std::map<HotkeyAction, Hotkey> bound = state_.preferences().registeredHotkeys();
-  for (HotkeyAction action : {HotkeyAction::showHistory, HotkeyAction::captureBar}) {
-    auto it = bound.find(action);
-    if (it == bound.end() || !(it->second == pressed)) continue;
+  // History's and the capture bar's act at once; a capture's can't start
+  // while the person picks, and is said not to have (a recording's
+  // countdown is cancelled by its key).
+  for (const auto& [action, hotkey] : bound) {
+    if (!(hotkey == pressed)) continue;
     perform_(action);
     return true;
   }

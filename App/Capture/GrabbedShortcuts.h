@@ -1,7 +1,8 @@
 #pragma once
-// The shortcuts that act at once, History's and the capture bar's, while a
-// picker or the self-timer holds the keyboard: the window system then sends
-// their keys to the window holding it instead of to the global shortcuts.
+// The global shortcuts while a picker or the self-timer holds the keyboard:
+// the window system then sends their keys to the window holding it instead
+// of to the global shortcuts. History's and the capture bar's act at once;
+// the others go where their presses go, which says a capture's didn't start.
 #include <functional>
 
 #include <QObject>

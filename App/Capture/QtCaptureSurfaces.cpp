@@ -1,5 +1,7 @@
 #include "App/Capture/QtCaptureSurfaces.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -200,6 +202,35 @@ void QtCaptureSurfaces::hideOwnWindows(std::function<void()> then) { hide(false,
 
 void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
   hiding_ = true;
+  // Windows the desktop keeps in place go aside without being unmapped,
+  // where it can: unmapped, each would be placed anew where the desktop puts
+  // new windows as it came back, and show there a moment.
+  std::vector<QPointer<QWidget>> aside;
+  std::vector<QWindow*> handles;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!hiddenForCaptures(widget) || isAside(widget) || widget->windowHandle() == nullptr ||
+        !windows_.setsAside(*widget->windowHandle()))
+      continue;
+    aside.emplace_back(widget);
+    handles.push_back(widget->windowHandle());
+  }
+  if (aside.empty()) return hideOthers(forStill, std::move(then));
+  windows_.setAside(handles, [self = QPointer<QtCaptureSurfaces>(this), aside, forStill,
+                              then = std::move(then)](bool gone) mutable {
+    if (!self) return;
+    // Those the desktop couldn't take aside are hidden with the others.
+    if (gone)
+      for (const QPointer<QWidget>& widget : aside)
+        if (widget) self->aside_.push_back({widget, self->recording && self->recording()});
+    self->hideOthers(forStill, std::move(then));
+  });
+}
+
+bool QtCaptureSurfaces::isAside(QWidget* widget) const {
+  return std::any_of(aside_.begin(), aside_.end(), [widget](const Hidden& h) { return h.widget == widget; });
+}
+
+void QtCaptureSurfaces::hideOthers(bool forStill, std::function<void()> then) {
   // The desktop's banners of ours are on the screen too, outside our windows:
   // nothing goes on before they have gone.
   if (quietBanners && quietBanners()) {
@@ -218,7 +249,7 @@ void QtCaptureSurfaces::hide(bool forStill, std::function<void()> then) {
   bool allUnmanaged = true, allFixedSize = true;
   std::vector<Rect> uncovered;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (!hiddenForCaptures(widget)) continue;
+    if (!hiddenForCaptures(widget) || isAside(widget)) continue;
     allUnmanaged = allUnmanaged && unmanaged(widget);
     allFixedSize = allFixedSize && fixedSize(widget);
     uncovered.push_back(deviceFrame(widget));
@@ -291,8 +322,17 @@ void QtCaptureSurfaces::clearAroundOwnWindows(std::function<bool()> around, std:
 }
 
 void QtCaptureSurfaces::showOwnWindows() {
-  if (recording && recording()) {
-    // A capture taken during the recording ended: only what it hid comes back.
+  const bool recordingRuns = recording && recording();
+  // A capture taken during the recording ended: only what it hid comes back.
+  auto comesBack = [recordingRuns](const Hidden& hidden) { return !recordingRuns || hidden.duringRecording; };
+  std::vector<QWindow*> back;
+  std::erase_if(aside_, [&](const Hidden& hidden) {
+    if (!comesBack(hidden)) return false;
+    if (hidden.widget && hidden.widget->windowHandle() != nullptr) back.push_back(hidden.widget->windowHandle());
+    return true;
+  });
+  if (!back.empty()) windows_.bringBack(back);
+  if (recordingRuns) {
     std::erase_if(hidden_, [](const Hidden& hidden) {
       if (!hidden.duringRecording) return false;
       if (hidden.widget) hidden.widget->show();

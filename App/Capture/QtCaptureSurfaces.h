@@ -56,9 +56,13 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
 
  private:
   using Clock = std::chrono::steady_clock;
-  // Hides our windows, then runs `then` once a grab can't see them; for a
-  // still (`forStill`) the screen backend's way of knowing when that is.
+  // Hides our windows (sets aside those the desktop can), then runs `then`
+  // once a grab can't see them; for a still (`forStill`) the screen
+  // backend's way of knowing when that is.
   void hide(bool forStill, std::function<void()> then);
+  // The windows not set aside.
+  void hideOthers(bool forStill, std::function<void()> then);
+  bool isAside(QWidget* widget) const;
   // Asks the screen to keep the windows' contents while the clean-capture
   // settings need them, a capture hides our windows, or a window of ours
   // that a capture would hide is up: the server then paints what a window
@@ -79,6 +83,8 @@ class QtCaptureSurfaces final : public QObject, public CaptureSurfaces {
     bool duringRecording = false;  // hidden for a capture taken while recording
   };
   std::vector<Hidden> hidden_;
+  // Out of sight for a capture, still mapped (OwnWindows::setAside).
+  std::vector<Hidden> aside_;
   // Came up while hidden: shown but kept off the screen.
   std::vector<QPointer<QWidget>> heldBack_;
   bool hiding_ = false;

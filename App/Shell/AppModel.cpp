@@ -11,6 +11,7 @@
 #include "App/AI/AIFollowsHistory.h"
 #include "App/AI/CapturePageReader.h"
 #include "App/Capture/CaptureBarWindow.h"
+#include "App/Capture/CapturePresses.h"
 #include "App/Capture/CaptureService.h"
 #include "App/Capture/ScrollingCaptureSession.h"
 #include "App/Capture/ElementReader.h"
@@ -214,6 +215,14 @@ AppModel::AppModel(Services services)
   measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
                                               desktopService_->toast(), std::move(measureHooks));
   makeRecording();
+  presses_ = std::make_unique<CapturePresses>(CapturePresses::Uses{
+      state_,
+      [&capture = *capture_, &recording = *recording_] {
+        return capture.waitsForThePerson() || recording.stage().countdown() != nullptr;
+      },
+      [&toast = desktopService_->toast()](const QString& text) {
+        toast.show(text, QStringLiteral("exclamationmark.circle"), 5);
+      }});
   makeAgents();
   {
     PairService::Hooks hooks;
@@ -601,23 +610,36 @@ OpenImages::Uses AppModel::openImages() {
 }
 
 void AppModel::perform(HotkeyAction action) {
-  // Flows start after the caller returns; a second one is turned away by the
-  // capture gate while the first is picking.
+  // Flows start after the caller returns; one pressed while another capture
+  // is under way waits its turn, or is said not to have started.
   CaptureService& capture = *capture_;
-  auto task = [this, &capture](void (CaptureService::*flow)()) {
-    QTimer::singleShot(0, this, [&capture, flow] { (capture.*flow)(); });
+  auto task = [this, action, &capture](void (CaptureService::*flow)()) {
+    presses_->press(action, [&capture, flow] { (capture.*flow)(); });
+  };
+  auto run = [this, action](const ActionID& id) {
+    presses_->press(action, [&actions = *actions_, id] { actions.run(id, std::nullopt, PaletteTarget{}); });
   };
   switch (action) {
     case HotkeyAction::captureArea:
-      QTimer::singleShot(0, this, [&capture] { capture.captureArea(); });
+      presses_->press(action, [&capture] { capture.captureArea(); });
       return;
     case HotkeyAction::captureWindow: task(&CaptureService::captureWindow); return;
     case HotkeyAction::captureFullScreen: task(&CaptureService::captureFullScreen); return;
     case HotkeyAction::captureSameArea: task(&CaptureService::captureSameArea); return;
     case HotkeyAction::captureElement: task(&CaptureService::captureElement); return;
-    case HotkeyAction::recordScreen:
-      QTimer::singleShot(0, this, [&recording = *recording_] { recording.toggleRecording(); });
+    case HotkeyAction::recordScreen: {
+      RecordingService& recording = *recording_;
+      auto underWay = [&recording] {
+        return recording.recorder().isRecording() || recording.stage().countdown() != nullptr;
+      };
+      // A stop, or a countdown cancelled, never waits; a start waits its
+      // turn, and is no stop of a recording begun meanwhile.
+      if (underWay()) QTimer::singleShot(0, this, [&recording] { recording.toggleRecording(); });
+      else presses_->press(action, [&recording, underWay] {
+        if (!underWay()) recording.toggleRecording();
+      });
       return;
+    }
     case HotkeyAction::captureBar:
       if (!preferences().captureModes.captureBar) windows_->showSettings(SettingsTab::capture);
       else captureBar_->toggle();
@@ -626,16 +648,10 @@ void AppModel::perform(HotkeyAction action) {
     case HotkeyAction::captureText: task(&CaptureService::captureText); return;
     case HotkeyAction::explainError: task(&CaptureService::explainError); return;
     case HotkeyAction::showHistory: QTimer::singleShot(0, this, &AppModel::showHistory); return;
-    case HotkeyAction::sendToAgent:
-      actions_->run(ActionID::captureAndSend, std::nullopt, PaletteTarget{});
-      return;
+    case HotkeyAction::sendToAgent: run(ActionID::captureAndSend); return;
     // The measuring tools run as their catalogue actions do.
-    case HotkeyAction::pixelRuler:
-      actions_->run(ActionID::pixelRuler, std::nullopt, PaletteTarget{});
-      return;
-    case HotkeyAction::pickColor:
-      actions_->run(ActionID::pickColor, std::nullopt, PaletteTarget{});
-      return;
+    case HotkeyAction::pixelRuler: run(ActionID::pixelRuler); return;
+    case HotkeyAction::pickColor: run(ActionID::pickColor); return;
     default: return;
   }
 }

@@ -37,6 +37,7 @@ class AgentController;
 class AppDelegate;
 class BeautifyService;
 class CaptureBarWindow;
+class CapturePresses;
 class CaptureService;
 class CapturePageReader;
 class ClipboardContents;
@@ -102,6 +103,7 @@ class AppModel final : public QObject {
   // The features' services, built at start.
   CaptureService& capture() { return *capture_; }
   RecordingService& recording() { return *recording_; }
+  CapturePresses& presses() { return *presses_; }
   SendToAgentService& sendToAgent() { return *sendToAgent_; }
   BeautifyService& beautify() { return *beautify_; }
   ActionRunner& actions() { return *actions_; }
@@ -220,6 +222,7 @@ class AppModel final : public QObject {
   std::unique_ptr<CaptureService> capture_;
   std::unique_ptr<MeasureService> measure_;
   std::unique_ptr<RecordingService> recording_;
+  std::unique_ptr<CapturePresses> presses_;
   std::unique_ptr<AgentController> agents_;
   std::unique_ptr<PairService> pairs_;
   std::unique_ptr<DeleteLastController> deleteLast_;

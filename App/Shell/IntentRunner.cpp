@@ -60,23 +60,24 @@ void IntentRunner::run(IntentCommand command, Done done) {
   // A capture asked for while another flow runs is turned away by the gate:
   // it has ended, and says so now rather than when the other flow ends.
   const bool refused = services_.state.isPicking();
-  auto afterCapture = [this, refused](Done done) {
-    if (refused) return done(std::nullopt);
-    afterFlow(std::move(done));
+  auto afterCapture = [this, refused](HotkeyAction action, Done done) {
+    if (!refused) return afterFlow(std::move(done));
+    if (services_.refusedWhilePicking) services_.refusedWhilePicking(action);
+    done(std::nullopt);
   };
   switch (command) {
     case IntentCommand::captureArea:
       capture.captureArea();
-      return afterCapture(std::move(done));
+      return afterCapture(HotkeyAction::captureArea, std::move(done));
     case IntentCommand::captureWindow:
       capture.captureWindow();
-      return afterCapture(std::move(done));
+      return afterCapture(HotkeyAction::captureWindow, std::move(done));
     case IntentCommand::captureFullScreen:
       capture.captureFullScreen();
-      return afterCapture(std::move(done));
+      return afterCapture(HotkeyAction::captureFullScreen, std::move(done));
     case IntentCommand::captureSameArea:
       capture.captureSameArea();
-      return afterCapture(std::move(done));
+      return afterCapture(HotkeyAction::captureSameArea, std::move(done));
     case IntentCommand::toggleRecording:
       recorder.toggle([done = std::move(done)] { done(std::nullopt); });
       return;

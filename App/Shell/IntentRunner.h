@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include "Core/History/HistoryEntry.h"
+#include "Core/Hotkeys/HotkeyAction.h"
 #include "Intents/IntentCommand.h"
 #include "Intents/IntentProblem.h"
 
@@ -29,6 +30,8 @@ class IntentRunner final : public QObject {
     std::function<void()> activate = nullptr;
     // Opens a recording in its default application; the history's when null.
     std::function<void(const HistoryEntry&)> openInDefaultApp = nullptr;
+    // A capture turned away while the person picks, to be said to them.
+    std::function<void(HotkeyAction)> refusedWhilePicking = nullptr;
   };
 
   using Done = std::function<void(std::optional<IntentProblem>)>;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -27,6 +28,25 @@ class FakeOwnWindows final : public OwnWindows {
     std::vector<std::function<void()>> now;
     now.swap(unanswered);
     for (auto& then : now) then();
+  }
+
+  // The windows the desktop keeps and can set aside; those set aside now,
+  // and the answer a set-aside waits for (setAsideDone(true or false)).
+  std::vector<const QWindow*> keptAside;
+  std::vector<QWindow*> aside;
+  std::function<void(bool)> setAsideDone;
+  bool setsAside(const QWindow& window) const override {
+    return std::find(keptAside.begin(), keptAside.end(), &window) != keptAside.end();
+  }
+  void setAside(const std::vector<QWindow*>& windows, std::function<void(bool)> done) override {
+    aside.insert(aside.end(), windows.begin(), windows.end());
+    setAsideDone = [this, windows, done = std::move(done)](bool gone) {
+      if (!gone) std::erase_if(aside, [&](QWindow* w) { return std::find(windows.begin(), windows.end(), w) != windows.end(); });
+      done(gone);
+    };
+  }
+  void bringBack(const std::vector<QWindow*>& windows) override {
+    std::erase_if(aside, [&](QWindow* w) { return std::find(windows.begin(), windows.end(), w) != windows.end(); });
   }
 };
 

@@ -55,4 +55,13 @@ bool WaylandOwnWindows::keepInPlace(QWindow& window, const QRect& frame, ScreenC
   return true;
 }
 
+void WaylandOwnWindows::setAside(const std::vector<QWindow*>& windows, std::function<void(bool)> done) {
+  if (kwin_) kwin_->setAside(windows, std::move(done));
+  else done(false);
+}
+
+void WaylandOwnWindows::bringBack(const std::vector<QWindow*>& windows) {
+  if (kwin_) kwin_->bringBack(windows);
+}
+
 }  // namespace pictrove

@@ -35,6 +35,10 @@ class WaylandOwnWindows final : public OwnWindows {
     return kwin_ ? kwin_->windows() : std::nullopt;
   }
   bool keepInPlace(QWindow& window, const QRect& frame, ScreenCorner corner) override;
+  // Through KWin's script, where it keeps the window.
+  bool setsAside(const QWindow& window) const override { return kwin_ && kwin_->keeps(window); }
+  void setAside(const std::vector<QWindow*>& windows, std::function<void(bool)> done) override;
+  void bringBack(const std::vector<QWindow*>& windows) override;
 
  private:
   XdgActivation activation_;

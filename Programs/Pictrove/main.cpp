@@ -19,6 +19,7 @@
 
 #include "App/Recording/RecordingService.h"
 #include "App/Agents/AgentServer.h"
+#include "App/Capture/CapturePresses.h"
 #include "App/Capture/QtCaptureSurfaces.h"
 #include "App/Editor/EditorWindows.h"
 #include "App/OpenImages/ImageFilesService.h"
@@ -233,7 +234,8 @@ int main(int argc, char** argv) {
 
   // The intents on the instance's bus object, when it holds the name.
   RecordingIntentRecorder intentRecorder(model.recording());
-  IntentRunner intentRunner({model.state(), model.capture(), model.historyService(), intentRecorder});
+  IntentRunner intentRunner({model.state(), model.capture(), model.historyService(), intentRecorder, nullptr, nullptr,
+                             [&model](HotkeyAction action) { model.presses().refusedWhilePicking(action); }});
   // Parented to the bus object, which outlives the model: both go before it.
   QPointer<IntentService> intents;
   QPointer<ImageFilesService> imageFiles;

@@ -7,6 +7,8 @@
 #include "App/Permission/PermissionWindow.h"
 #include "Core/Capture/RememberedArea.h"
 #include "App/Capture/CaptureService.h"
+#include "App/Capture/CapturePresses.h"
+#include "App/Shell/DesktopService.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/CaptureServiceFixture.h"
 
@@ -106,6 +108,46 @@ TEST(CaptureFlows, OneCaptureAtATime) {
   EXPECT_EQ(f.surfaces.areaPicks, 0);
   ModelFixture::settle();
   EXPECT_EQ(f.surfaces.areaPicks, 2);
+}
+
+// A shortcut pressed while a capture finishes by itself (the desktop still
+// answering, say) waits its turn: three presses, three screenshots. One
+// pressed while the person picks, or with too many waiting, doesn't start,
+// and once the captures are over the short notice says which.
+TEST(CaptureFlows, PressesDuringACaptureWaitTheirTurnOrAreSaidNotToHaveStarted) {
+  ModelFixture f;
+  auto told = [&] { return f.model().desktopService().toast().currentMessage().toStdString(); };
+  f.model().setPicking(true);
+  for (int press = 0; press < 3; ++press) f.model().perform(HotkeyAction::captureFullScreen);
+  ModelFixture::settle();
+  EXPECT_EQ(f.screen.grabCount, 0);
+  f.model().setPicking(false);
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
+  EXPECT_EQ(f.screen.grabCount, 3);
+  EXPECT_EQ(told(), "");
+
+  // The person picks: presses from the keys and from another road (the
+  // desktop's binding) are left, and said to be once the pick is over.
+  f.surfaces.pickerUp = true;
+  f.model().setPicking(true);
+  f.model().perform(HotkeyAction::captureWindow);
+  f.model().presses().refusedWhilePicking(HotkeyAction::captureArea);
+  f.model().perform(HotkeyAction::captureWindow);
+  ModelFixture::settle();
+  EXPECT_EQ(told(), "") << "said while our windows are hidden for the capture";
+  f.surfaces.pickerUp = false;
+  f.model().setPicking(false);
+  ModelFixture::settle();
+  EXPECT_EQ(told(), "Capture Window and Capture Area didn't start: they were pressed while a capture waited for you.");
+
+  f.model().setPicking(true);
+  for (std::size_t press = 0; press <= CapturePresses::mostWaiting; ++press)
+    f.model().perform(HotkeyAction::captureFullScreen);
+  f.model().setPicking(false);
+  EXPECT_TRUE(ModelFixture::settleScreenshots());
+  EXPECT_EQ(f.screen.grabCount, 3 + int(CapturePresses::mostWaiting));
+  EXPECT_EQ(f.surfaces.windowPicks, 0);
+  EXPECT_EQ(told(), "Capture Full Screen didn't start: 8 captures were already waiting.");
 }
 
 TEST(CaptureFlows, TheSelfTimerCapturesTheScreenAsItIsWhenItEnds) {

@@ -70,7 +70,8 @@ class IntentFixture : public CaptureServiceFixture {
     windows.editor = &editor;
     runner = std::make_unique<IntentRunner>(IntentRunner::Services{
         state(), capture(), historyService(), recorder, [this] { steps.push_back("activate"); },
-        [this](const HistoryEntry& entry) { steps.push_back("open " + entry.path); }});
+        [this](const HistoryEntry& entry) { steps.push_back("open " + entry.path); },
+        [this](HotkeyAction action) { steps.push_back("refused " + std::string(toString(action))); }});
   }
   ~IntentFixture() override { windows.editor = nullptr; }
 
@@ -179,6 +180,9 @@ TEST(IntentRunner, ACaptureWhileAnotherFlowRunsIsRefusedAtOnce) {
   }
   EXPECT_EQ(f.surfaces.areaPicks, 0);
   EXPECT_EQ(f.surfaces.windowPicks, 0);
+  // Each is said not to have started.
+  EXPECT_EQ(f.steps, (std::vector<std::string>{"refused captureArea", "refused captureWindow",
+                                               "refused captureFullScreen", "refused captureSameArea"}));
   f.state().setPicking(false);
   ASSERT_TRUE(ModelFixture::settleScreenshots());
   EXPECT_TRUE(f.history().entries.empty()) << "a refused capture was taken after all";

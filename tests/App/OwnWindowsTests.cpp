@@ -3,6 +3,8 @@
 // on the screen is one whose platform window Qt made visible.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
@@ -91,6 +93,56 @@ TEST(OwnWindows, CardsToastsAndPanelsThatComeUpWhileHiddenStayOffTheScreenUntilT
   later->show();
   EXPECT_TRUE(onScreen(later.get()));
   toast->hide();
+}
+
+// A card the desktop keeps in place goes aside for a capture, still mapped
+// (unmapped, the desktop would place it anew as it came back), and the
+// capture goes on once the desktop has it out of sight; one the desktop
+// can't take aside in time is hidden after all. Both come back at the end,
+// and during a recording what was set aside for it stays aside.
+TEST(OwnWindows, ACardTheDesktopKeepsGoesAsideWithoutBeingUnmapped) {
+  for (bool gone : {true, false}) {
+    SCOPED_TRACE(gone);
+    Surfaces s;
+    auto card = panel();
+    auto notch = panel();
+    card->show();
+    notch->show();
+    s.windows.keptAside = {card->windowHandle()};
+    bool ran = false;
+    s.surfaces.hideOwnWindows([&ran] { ran = true; });
+    QApplication::processEvents();
+    EXPECT_FALSE(ran) << "the capture went on before the desktop had the card out of sight";
+    EXPECT_TRUE(onScreen(card.get())) << "the card was unmapped";
+    ASSERT_TRUE(s.windows.setAsideDone);
+    std::exchange(s.windows.setAsideDone, nullptr)(gone);
+    for (int i = 0; i < 50 && !ran; ++i) QTest::qWait(20);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(onScreen(card.get()), gone);
+    EXPECT_EQ(s.windows.aside.size(), gone ? 1u : 0u);
+    EXPECT_FALSE(onScreen(notch.get()));
+    s.surfaces.showOwnWindows();
+    QApplication::processEvents();
+    EXPECT_TRUE(onScreen(card.get()));
+    EXPECT_TRUE(onScreen(notch.get()));
+    EXPECT_TRUE(s.windows.aside.empty()) << "the card wasn't brought back";
+  }
+
+  Surfaces s;
+  auto card = panel();
+  card->show();
+  s.windows.keptAside = {card->windowHandle()};
+  // The recording's own hiding.
+  s.surfaces.hideOwnWindows([] {});
+  std::exchange(s.windows.setAsideDone, nullptr)(true);
+  s.recording = true;
+  // A capture taken during the recording ends: the card stays aside.
+  s.surfaces.hideOwnWindows([] {});
+  s.surfaces.showOwnWindows();
+  EXPECT_EQ(s.windows.aside.size(), 1u);
+  s.recording = false;
+  s.surfaces.showOwnWindows();
+  EXPECT_TRUE(s.windows.aside.empty());
 }
 
 // While a window of ours that the window manager never sees is up, the

@@ -5,6 +5,8 @@
 // with ImageMagick. Labelled wayland.
 #include "tests/Wayland/WaylandSession.h"
 
+#include <csignal>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -72,6 +74,15 @@ class PlasmaOnWayland : public AppOnWayland {
         << "; " << errors();
   }
 
+  // Once KWin runs the script that keeps our cards in place.
+  void waitUntilKWinRunsTheScript() {
+    ASSERT_TRUE(waitFor([&] {
+      return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                           "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
+                 .output.contains("true");
+    }, 10000ms)) << "KWin never ran the script; " << errors();
+  }
+
   // The full-screen shortcut's PNG: the whole output in `colour`.
   void fullScreenByKey(const std::string& colour, std::size_t before) {
     press("leftctrl+leftshift+3");
@@ -83,6 +94,54 @@ class PlasmaOnWayland : public AppOnWayland {
       EXPECT_EQ(pixel(shot, at.x(), at.y()), colour) << at.x() << "," << at.y();
   }
 };
+
+// On the screenshot portal's road (a copy nobody installed, as scripts/run
+// starts it) a still takes Plasma's portal a while, more than a second on
+// a busy machine: six presses of the full-screen key one second apart, and
+// six more a third of a second apart, each while the one before may still
+// be under way, give six files each.
+TEST_F(PlasmaOnWayland, SixPressesOfTheKeyOneSecondApartGiveSixFiles) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  std::size_t files = 0;
+  for (std::chrono::milliseconds apart : {1000ms, 300ms}) {
+    SCOPED_TRACE(apart.count());
+    const auto first = std::chrono::steady_clock::now();
+    for (int shot = 0; shot < 6; ++shot) {
+      std::this_thread::sleep_until(first + shot * apart);
+      ASSERT_NO_FATAL_FAILURE(press("leftctrl+leftshift+3"));
+    }
+    files += 6;
+    EXPECT_TRUE(waitFor([&] { return pngs(saveFolder).size() >= files; }, 60000ms))
+        << pngs(saveFolder).size() << " files of " << files << " presses; " << errors();
+    // None more than pressed.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(pngs(saveFolder).size(), files);
+  }
+}
+
+// The screenshot portal's road after the portal, or Plasma's backend
+// behind it, went away (killed, as a crash ends it): the next press of the
+// full-screen key still gives a file, without a restart of Pictrove.
+TEST_F(PlasmaOnWayland, TheFullScreenKeyWorksAfterThePortalOrItsBackendWentAway) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
+             saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilBound());
+  cover("#2a7fd4");
+  std::size_t files = 0;
+  ASSERT_NO_FATAL_FAILURE(fullScreenByKey("srgb(42,127,212)", files++));
+  // Their command lines: the backend's, the portal's.
+  for (const char* gone : {"/xdg-desktop-portal-kde$", "/xdg-desktop-portal$"}) {
+    SCOPED_TRACE(gone);
+    const QString pids = QString::fromUtf8(run("pgrep", {"-f", gone}).output).trimmed();
+    ASSERT_FALSE(pids.isEmpty()) << gone << " isn't running";
+    for (const QString& pid : pids.split('\n')) ASSERT_EQ(::kill(pid.toInt(), SIGKILL), 0) << pid.toStdString();
+    ASSERT_TRUE(waitFor([&] { return run("pgrep", {"-f", gone}).output.trimmed() != pids.toUtf8(); }, 5000ms));
+    ASSERT_NO_FATAL_FAILURE(fullScreenByKey("srgb(42,127,212)", files++));
+  }
+}
 
 // A first start binds the shortcuts in Plasma's own shortcut service under
 // one component named for Pictrove, each named after its action, with no
@@ -293,11 +352,7 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessCorner": ")" + std::string(c.corner) +
                R"(", "quickAccessAutoDismiss": 0, "saveFolderPath": ")" + saveFolder.string() + R"("}})");
     // The corner is promised once KWin runs the script that keeps it.
-    ASSERT_TRUE(waitFor([&] {
-      return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                           "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
-                 .output.contains("true");
-    }, 10000ms)) << "KWin never ran the script; " << errors();
+    ASSERT_NO_FATAL_FAILURE(waitUntilKWinRunsTheScript());
     std::this_thread::sleep_for(500ms);
     cover("#2a7fd4");
     ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the cover never had the keyboard";
@@ -365,11 +420,7 @@ TEST_F(PlasmaOnWayland, ANewCaptureIsACardInTheNamedCornerAndTheKeyboardStaysWhe
 TEST_F(PlasmaOnWayland, SixCardsStackOverThePanelWithoutOverlapping) {
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
              R"("quickAccessCorner": "bottomRight", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
-  ASSERT_TRUE(waitFor([&] {
-    return run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                         "org.kde.kwin.Scripting.isScriptLoaded", QString("pictrove-windows-%1").arg(app->processId())})
-               .output.contains("true");
-  }, 10000ms)) << "KWin never ran the script; " << errors();
+  ASSERT_NO_FATAL_FAILURE(waitUntilKWinRunsTheScript());
   constexpr int count = 6;
   for (int shot = 0; shot < count; ++shot) {
     ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
@@ -409,6 +460,25 @@ qint64 kwinProcess() {
   return out.mid(8, out.indexOf(',') - 8).toLongLong();
 }
 
+// Loads the script at `js` into KWin under `name` and runs it.
+void runInKWin(const fs::path& js, const QString& name) {
+  ToolRun loaded = run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                                 "org.kde.kwin.Scripting.loadScript", QString::fromStdString(js.string()), name});
+  const QString id = QString::fromUtf8(loaded.output).section(QRegularExpression("[^0-9]+"), 1, 1);
+  if (run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/" + id, "-m", "org.kde.kwin.Script.run"})
+          .exitCode != 0)
+    run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting/Script" + id, "-m",
+                  "org.kde.kwin.Script.run"});
+  // Where KWin 5 gave it the number of another script still loaded (one
+  // before it was unloaded), that one ran: KWin runs every one that doesn't.
+  run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m", "org.kde.kwin.Scripting.start"});
+}
+
+void unloadFromKWin(const QString& name) {
+  run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+                "org.kde.kwin.Scripting.unloadScript", name});
+}
+
 // Has KWin close the windows whose caption starts with `caption`, as its
 // close button does.
 void closeInKWin(const fs::path& folder, const QString& caption) {
@@ -421,16 +491,9 @@ void closeInKWin(const fs::path& folder, const QString& caption) {
                            .arg(literal)
                            .toStdString();
   const QString name = "pictrove-test-close";
-  ToolRun loaded = run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                                 "org.kde.kwin.Scripting.loadScript", QString::fromStdString(js.string()), name});
-  const QString id = QString::fromUtf8(loaded.output).section(QRegularExpression("[^0-9]+"), 1, 1);
-  if (run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/" + id, "-m", "org.kde.kwin.Script.run"})
-          .exitCode != 0)
-    run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting/Script" + id, "-m",
-                  "org.kde.kwin.Script.run"});
+  runInKWin(js, name);
   std::this_thread::sleep_for(300ms);
-  run("gdbus", {"call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
-                "org.kde.kwin.Scripting.unloadScript", name});
+  unloadFromKWin(name);
 }
 
 bool listed(qint64 pid, const QString& caption) {
@@ -551,6 +614,114 @@ TEST_F(PlasmaOnWayland, OurWindowsOpenAndCloseWithCardsUpAndKWinLives) {
       std::this_thread::sleep_for(1s);
       ASSERT_EQ(kwinProcess(), kwin) << "KWin is gone";
     }
+  }
+}
+
+// Every frame KWin gives a card of ours, from its first showing on, the new
+// card and those that make way for it or come back after each still: KWin
+// never shows one where it places new windows (its cascade, mid-screen),
+// only where the stack has it or out of sight, and a card is never mapped
+// anew for a capture; no still shows a card. Ten captures, read by a script
+// of the test's own: a window that appears is read once KWin's handling of
+// its appearing (Pictrove's script's among it) is done, as KWin next draws
+// it, and at every move after.
+TEST_F(PlasmaOnWayland, TenCapturesNeverShowACardWhereKWinPlacesNewWindows) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
+             R"("quickAccessCorner": "bottomRight", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilKWinRunsTheScript());
+  const QString mark = QString("cardframes%1").arg(app->processId());
+  const fs::path js = home / "card-frames.js";
+  std::ofstream(js) << QString("var pid = %1, mark = \"%2\";\n"
+                               "function said(how, w) {\n"
+                               "  var g = w.frameGeometry;\n"
+                               "  print(mark + \"\\t\" + how + \"\\t\" + w.caption + \"\\t\" + g.x + \"\\t\" + g.y + \"\\t\" +\n"
+                               "        g.width + \"\\t\" + g.height);\n"
+                               "}\n"
+                               "(workspace.windowAdded || workspace.clientAdded).connect(function (w) {\n"
+                               "  if (!w || w.pid !== pid || String(w.caption).indexOf(\"Pictrove Quick Access\") !== 0) return;\n"
+                               "  var later = new QTimer();\n"
+                               "  later.singleShot = true;\n"
+                               "  later.interval = 0;\n"
+                               "  later.timeout.connect(function () {\n"
+                               "    said(\"added\", w);\n"
+                               "    w.frameGeometryChanged.connect(function () { said(\"moved\", w); });\n"
+                               "  });\n"
+                               "  later.start();\n"
+                               "});\n")
+                           .arg(app->processId())
+                           .arg(mark)
+                           .toStdString();
+  runInKWin(js, mark);
+  cover("#2a7fd4");
+  constexpr int captures = 10;
+  for (int shot = 0; shot < captures; ++shot) {
+    SCOPED_TRACE(shot);
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    const fs::path still = newCapture(saveFolder, std::size_t(shot));
+    ASSERT_FALSE(still.empty());
+    // The middles of the first three slots: the cover, not a card.
+    for (int slot = 0; slot < 3; ++slot)
+      EXPECT_EQ(pixel(still, 1920 - 16 - 110, 1036 - 16 - 74 - 160 * slot), "srgb(42,127,212)") << slot;
+    // Back in their places before the next, as a person's next shot comes.
+    ASSERT_TRUE(waitFor([&] { return cardsOf(app->processId()) >= std::min(shot + 1, 6); }, 10000ms));
+    std::this_thread::sleep_for(500ms);
+  }
+  unloadFromKWin(mark);
+  fs::path log = fs::path(qEnvironmentVariable("KDE_SESSION_TOP").toStdString()) / "logs" / "kwin.log";
+  if (!fs::exists(log)) log = fs::path(qEnvironmentVariable("KDE_SESSION_LOGS").toStdString()) / "kwin.log";
+  std::ifstream in(log);
+  // The stack's slots on the 1920x1080 output over its 44-high panel.
+  auto inASlot = [](const QRect& frame) {
+    if (frame.size() != QSize(220, 148) || frame.x() != 1920 - 16 - 220) return false;
+    const int above = 1036 - 16 - 148 - frame.y();
+    return above >= 0 && above % 160 == 0;
+  };
+  int added = 0, frames = 0;
+  QStringList elsewhere;
+  for (std::string line; std::getline(in, line);) {
+    const QStringList f = QString::fromStdString(line).section(mark + "\t", 1).split('\t');
+    if (!QString::fromStdString(line).contains(mark + "\t") || f.size() < 6) continue;
+    const QRect frame(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt());
+    added += f[0] == "added";
+    ++frames;
+    if (frame.intersects(QRect(0, 0, 1920, 1080)) && !inASlot(frame))
+      elsewhere << QString("%1 %2 at %3,%4").arg(f[0], f[1]).arg(frame.x()).arg(frame.y());
+  }
+  EXPECT_GE(frames, captures) << "the script saw no card";
+  EXPECT_TRUE(elsewhere.isEmpty()) << elsewhere.size() << " of " << frames << " frames out of the stack, first: "
+                                   << elsewhere.mid(0, 6).join("; ").toStdString();
+  EXPECT_EQ(added, captures) << "cards were mapped anew for the captures";
+}
+
+// The script that keeps the cards is unloaded from KWin (as another
+// program may): Pictrove loads it again without a restart, and the cards of
+// the next shots stand in their slots, the one before moved up for them.
+TEST_F(PlasmaOnWayland, TheCardsScriptComesBackAfterKWinDropsIt) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "quickAccessAutoDismiss": 0, )"
+             R"("quickAccessCorner": "bottomRight", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  ASSERT_NO_FATAL_FAILURE(waitUntilKWinRunsTheScript());
+  std::vector<QRect> cards;
+  auto stacked = [&](int count) {
+    cards.clear();
+    for (const Listed& w : kwinWindows())
+      if (w.pid == app->processId() && w.caption.startsWith("Pictrove Quick Access")) cards.push_back(w.frame);
+    std::sort(cards.begin(), cards.end(), [](const QRect& a, const QRect& b) { return a.y() > b.y(); });
+    if (int(cards.size()) != count) return false;
+    for (int i = 0; i < count; ++i)
+      if (cards[i] != QRect(1920 - 16 - 220, 1036 - 16 - 148 - 160 * i, 220, 148)) return false;
+    return true;
+  };
+  auto where = [&] {
+    std::string listed;
+    for (const QRect& r : cards) listed += " " + std::to_string(r.x()) + "," + std::to_string(r.y());
+    return "the cards stand at" + listed;
+  };
+  for (int shot = 0; shot < 3; ++shot) {
+    SCOPED_TRACE(shot);
+    if (shot > 0) unloadFromKWin(QString("pictrove-windows-%1").arg(app->processId()));
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    ASSERT_FALSE(newCapture(saveFolder, std::size_t(shot)).empty());
+    EXPECT_TRUE(waitFor([&] { return stacked(shot + 1); }, 15000ms)) << where();
   }
 }
 

@@ -6,6 +6,14 @@
 // Labelled wayland.
 #include "tests/Wayland/WaylandSession.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 #include <string_view>
 
 #include <QFile>
@@ -15,6 +23,86 @@
 
 namespace pictrove::waylandtest {
 namespace {
+
+// A socket between the application and sway's: every byte passed on both
+// ways, on a thread of its own, and the link cut when the test says, as
+// sway cuts it on an error or when it starts again at its socket.
+class SwayLink {
+ public:
+  SwayLink(const fs::path& path, const std::string& sway) : sway_(sway) {
+    listening_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.string().size());
+    listens_ = listening_ >= 0 && path.string().size() < sizeof(address.sun_path) &&
+               ::bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+               ::listen(listening_, 4) == 0 && ::pipe2(wake_, O_CLOEXEC) == 0;
+    if (listens_) thread_ = std::thread([this] { pass(); });
+  }
+  ~SwayLink() {
+    if (thread_.joinable()) {
+      tell('q');
+      thread_.join();
+    }
+    for (int fd : {listening_, wake_[0], wake_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  bool listens() const { return listens_; }
+  // How many times the application linked so far.
+  int links() const { return links_; }
+  // Cuts the link there is; the next one is passed on again.
+  void cut() { tell('c'); }
+
+ private:
+  void tell(char what) { [[maybe_unused]] ssize_t ignored = ::write(wake_[1], &what, 1); }
+  void drop(int& ours, int& theirs) {
+    for (int* fd : {&ours, &theirs})
+      if (*fd >= 0) ::close(*fd), *fd = -1;
+  }
+  void pass() {
+    int ours = -1, theirs = -1;
+    for (;;) {
+      pollfd ready[4] = {{wake_[0], POLLIN, 0}, {listening_, POLLIN, 0}, {ours, POLLIN, 0}, {theirs, POLLIN, 0}};
+      if (::poll(ready, 4, -1) < 0) continue;
+      if (ready[0].revents != 0) {
+        char what = 0;
+        if (::read(wake_[0], &what, 1) != 1 || what == 'q') break;
+        drop(ours, theirs);
+        continue;
+      }
+      if (ready[1].revents != 0) {
+        drop(ours, theirs);
+        ours = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+        theirs = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, sway_.data(), std::min(sway_.size(), sizeof(address.sun_path) - 1));
+        if (ours < 0 || theirs < 0 || ::connect(theirs, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+          drop(ours, theirs);
+        else ++links_;
+        continue;
+      }
+      for (int side = 2; side < 4; ++side) {
+        if (ready[side].revents == 0) continue;
+        char buffer[65536];
+        const ssize_t got = ::recv(ready[side].fd, buffer, sizeof buffer, 0);
+        const int to = side == 2 ? theirs : ours;
+        if (got <= 0 || ::send(to, buffer, std::size_t(got), MSG_NOSIGNAL) != got) {
+          drop(ours, theirs);
+          break;
+        }
+      }
+    }
+    drop(ours, theirs);
+  }
+
+  std::string sway_;
+  int listening_ = -1;
+  int wake_[2] = {-1, -1};
+  bool listens_ = false;
+  std::atomic<int> links_{0};
+  std::thread thread_;
+};
 
 class SwayOnWayland : public AppOnWayland {
  protected:
@@ -63,16 +151,8 @@ class SwayOnWayland : public AppOnWayland {
     QRect rect;
     bool floating = false;
   };
-  // Whether sway's title `title` is the window called `name`: a window sway
-  // keeps for us has its number after the name.
-  static bool named(const Json& title, const std::string& name) {
-    if (!title.is_string()) return false;
-    const std::string& text = title.get_ref<const std::string&>();
-    if (text == name) return true;
-    if (text.rfind(name + " #", 0) != 0) return false;
-    const std::string number = text.substr(name.size() + 2);
-    return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
-  }
+  // Whether sway's title `title` is the window called `name`.
+  static bool named(const Json& title, const std::string& name) { return title.is_string() && title == name; }
 
   // The window called `name` where sway shows it.
   static std::optional<ShownWindow> shown(const std::string& name) {
@@ -351,7 +431,8 @@ TEST_F(SwayOnWayland, AreaPickerCoversEachOutput) {
       << pickers.size() << " picker windows; " << errors();
   EXPECT_EQ(pickers[outputs()[0]], QRect(0, 0, 1280, 720));
   EXPECT_EQ(pickers[outputs()[1]], QRect(1280, 0, 1280, 720));
-  // Each names the application's launcher entry, as every window of ours does.
+  // Each names the application's launcher entry, as every window of ours
+  // does but those sway keeps in place for us.
   QStringList ids = appIdsOf(app->processId());
   EXPECT_GE(ids.size(), 2) << ids.join(", ").toStdString();
   for (const QString& id : ids) EXPECT_EQ(id, "dev.lumvik.pictrove");
@@ -391,9 +472,11 @@ TEST_F(SwayOnWayland, CaptureWindowSaysWindowsCantBePickedAndOpensTheAreaPicker)
 }
 
 // The area key pressed again while the picker is up is refused: its call
-// is answered while the picker stays, and after Escape no second picker
-// comes.
+// is answered while the picker stays, after Escape no second picker comes,
+// and the short notice (a window, or the desktop's notification) says the
+// second didn't start.
 TEST_F(SwayOnWayland, ASecondAreaCaptureWhileThePickerIsUpIsRefused) {
+  Notifications notices;
   launch();
   cover("pattern");
   auto first = startIntent("CaptureArea");
@@ -408,6 +491,11 @@ TEST_F(SwayOnWayland, ASecondAreaCaptureWhileThePickerIsUpIsRefused) {
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(pickerWindows().empty()) << "a second picker after Escape";
   EXPECT_TRUE(pngs(saveFolder).empty());
+  const std::string said = "Capture Area didn't start: it was pressed while a capture waited for you.";
+  bool windowSaid = false;
+  eachWindow([&](const Json& node, const QString&, bool) { windowSaid = windowSaid || named(node["name"], said); });
+  EXPECT_TRUE(windowSaid || notices.seen().contains(QString::fromStdString(said)))
+      << "nothing said the second didn't start; " << errors();
 }
 
 // A desktop that won't share its screen: the recording's start fails with
@@ -602,6 +690,40 @@ TEST_F(SwayCards, StackAboveABarAlongTheBottom) {
   stackIn("bottomRight", work);
 }
 
+// The link to sway drops (sway cut it, as it does on an error or when it
+// starts again at its socket) and is made again without a restart: the
+// cards of the shots after it, the new one and those that come back after
+// the still, stand in their slots as before, twice over.
+TEST_F(SwayCards, StandInTheirSlotsAfterTheLinkToSwayIsMadeAgain) {
+  const fs::path path = fs::path(qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString()) / "pictrove-test-link.sock";
+  fs::remove(path);
+  SwayLink link(path, qEnvironmentVariable("SWAYSOCK").toStdString());
+  ASSERT_TRUE(link.listens()) << path;
+  extraEnvironment["SWAYSOCK"] = QString::fromStdString(path.string());
+  const auto [newest, step] = slotsIn("bottomRight", QRect(0, 0, 1280, 720));
+  launchWithCardsIn("bottomRight");
+  cover("#2a7fd4");
+  coverTiled();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitFor([&] { return link.links() == 1; }, 5000ms)) << "Pictrove never linked to sway";
+  std::vector<OurWindow> cards;
+  for (int shot = 0; shot < 3; ++shot) {
+    SCOPED_TRACE(shot);
+    if (shot > 0) {
+      link.cut();
+      ASSERT_TRUE(waitFor([&] { return link.links() == shot + 1; }, 8000ms)) << "the link wasn't made again";
+    }
+    boundFullScreenShot();
+    ASSERT_FALSE(newCapture(saveFolder, std::size_t(shot)).empty());
+    EXPECT_TRUE(waitFor([&] { return placed(newest, step, shot + 1, cards); }, 8000ms))
+        << cards.size() << " cards, the newest at "
+        << (cards.empty() ? std::string("none") : std::to_string(cards.front().rect.x()) + "," +
+                                                      std::to_string(cards.front().rect.y()))
+        << "; " << errors();
+  }
+  fs::remove(path);
+}
+
 // The notice that an agent took a shot floats at its own size and leaves
 // the keyboard where it was.
 TEST_F(SwayOnWayland, TheAgentNoticeFloatsAtItsSizeWithoutTheKeyboard) {
@@ -627,6 +749,29 @@ TEST_F(SwayOnWayland, TheAgentNoticeFloatsAtItsSizeWithoutTheKeyboard) {
   AgentAnswer answer = answerOf(*tool);
   EXPECT_TRUE(answer.answered);
   EXPECT_EQ(answer.exitCode, 0) << answer.err;
+}
+
+// A window of ours whose title a person's words gave, here an editor named
+// by the file-name pattern "Fix crash #1234", opens where sway puts it, on
+// the screen and tiled like any other: only the windows we keep in place
+// are mapped out of sight, and no title can make one of those.
+TEST_F(SwayOnWayland, AnEditorTitledFixCrash1234OpensOnTheScreen) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "afterScreenshot": "openEditor", )"
+             R"("filenamePattern": "Fix crash #1234", "saveFolderPath": ")" + saveFolder.string() + R"("}})");
+  boundFullScreenShot();
+  if (HasFatalFailure()) return;
+  std::vector<OurWindow> editors;
+  ASSERT_TRUE(waitFor([&] { return !(editors = windowsCalled("Fix crash #1234")).empty(); }, 10000ms))
+      << "no editor; " << errors();
+  // Time for a rule's move to have come.
+  std::this_thread::sleep_for(1000ms);
+  editors = windowsCalled("Fix crash #1234");
+  ASSERT_EQ(editors.size(), 1u);
+  const QRect outputs(0, 0, 2 * 1280, 720);
+  EXPECT_TRUE(outputs.contains(editors[0].rect)) << "the editor is at " << editors[0].rect.x() << ","
+                                                 << editors[0].rect.y();
+  EXPECT_FALSE(editors[0].floating) << "a rule for kept windows took the editor";
+  EXPECT_TRUE(shown("Fix crash #1234").has_value());
 }
 
 // A first start's welcome has the keyboard as it shows: Return presses its

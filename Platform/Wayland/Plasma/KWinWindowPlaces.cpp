@@ -1,10 +1,14 @@
 #include "Platform/Wayland/Plasma/KWinWindowPlaces.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,7 +46,21 @@ QDBusMessage scripting(const QString& method, const QVariantList& arguments) {
 
 }  // namespace
 
-KWinWindowPlaces::KWinWindowPlaces(QString script) : script_(std::move(script)) {}
+KWinWindowPlaces::KWinWindowPlaces(QString script) : script_(std::move(script)) {
+  asideTimeout_.setSingleShot(true);
+  connect(&asideTimeout_, &QTimer::timeout, this, [this] { answerAside(false); });
+  unheard_.setSingleShot(true);
+  connect(&unheard_, &QTimer::timeout, this, [this] {
+    if (heard_) return;
+    // Only a window KWin shows makes the script ask.
+    const bool shown = !asked_ || std::any_of(kept_.begin(), kept_.end(), [](const auto& entry) {
+      return entry.second.window && entry.second.window->isExposed();
+    });
+    if (!shown) return;
+    ++misses_;
+    recover();
+  });
+}
 
 // The script stays loaded when we quit: KWin 5 numbers a script by how many
 // are loaded, so unloading one that isn't the last gives the next one loaded
@@ -52,7 +70,43 @@ KWinWindowPlaces::~KWinWindowPlaces() { QDBusConnection::sessionBus().unregister
 
 void KWinWindowPlaces::start() {
   if (!QDBusConnection::sessionBus().registerObject(placesPath, this, QDBusConnection::ExportScriptableSlots)) return;
+  // A KWin started anew has none of our script.
+  auto* owners = new QDBusServiceWatcher(kwinService, QDBusConnection::sessionBus(),
+                                         QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+          [this](const QString&, const QString& before, const QString& after) {
+            if (before.isEmpty() || after.isEmpty()) return;
+            asked_ = false;
+            kwin_.clear();
+            load();
+          });
   load();
+}
+
+void KWinWindowPlaces::expectAsking() {
+  heard_ = false;
+  // Each try that brought no asking waits longer for the next.
+  if (!unheard_.isActive()) unheard_.start(std::min(askingWait * (1 << std::min(misses_, 6)), longestAskingWait));
+}
+
+void KWinWindowPlaces::recover() {
+  // Unloaded (by another program, or KWin's own reloading): loaded again.
+  // Loaded but not running (KWin 5 gave it the number, and the bus object,
+  // of a script still loaded, which ran instead): KWin runs every script
+  // loaded that doesn't run yet.
+  auto* loaded = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("isScriptLoaded"), {scriptName()})), this);
+  connect(loaded, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+    call->deleteLater();
+    QDBusPendingReply<bool> reply = *call;
+    if (reply.isError()) return;
+    if (!reply.value()) {
+      asked_ = false;
+      return load(true);
+    }
+    QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("start"), {}));
+    expectAsking();
+  });
 }
 
 void KWinWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner corner) {
@@ -69,12 +123,61 @@ void KWinWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner co
   QScreen* screen = QGuiApplication::screenAt(frame.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   kept.area = screen != nullptr ? screen->availableGeometry() : frame;
+  renamed(kept);
+}
+
+void KWinWindowPlaces::renamed(Kept& kept) {
   // The script asks again when it sees a window of ours or a new caption on
   // one: KWin tells windows of the same title apart by a suffix of its own,
   // and ours also says, before the script has heard of a window, that it is
   // one to keep.
   ++kept.generation;
-  window.setTitle(captionOf(kept));
+  if (kept.window) kept.window->setTitle(captionOf(kept));
+  expectAsking();
+}
+
+bool KWinWindowPlaces::keeps(const QWindow& window) const {
+  auto it = kept_.find(const_cast<QWindow*>(&window));
+  return asked_ && it != kept_.end() && !it->second.frame.isEmpty();
+}
+
+void KWinWindowPlaces::setAside(const std::vector<QWindow*>& windows, std::function<void(bool)> done) {
+  // A capture that came before the last one's answer: that one is done with.
+  if (asideDone_) answerAside(false);
+  for (QWindow* window : windows) {
+    auto it = kept_.find(window);
+    if (it == kept_.end() || !keeps(*window)) continue;
+    if (!it->second.aside) {
+      it->second.aside = true;
+      renamed(it->second);
+    }
+    goingAside_.emplace_back(window);
+  }
+  asideDone_ = std::move(done);
+  if (goingAside_.empty()) return answerAside(true);
+  asideTimeout_.start(asideWait);
+}
+
+void KWinWindowPlaces::bringBack(const std::vector<QWindow*>& windows) {
+  for (QWindow* window : windows) {
+    auto it = kept_.find(window);
+    if (it == kept_.end() || !it->second.aside) continue;
+    it->second.aside = false;
+    renamed(it->second);
+  }
+}
+
+void KWinWindowPlaces::answerAside(bool gone) {
+  asideTimeout_.stop();
+  // Not aside after all: the caller hides them, and they come back in their places.
+  if (!gone)
+    for (const QPointer<QWindow>& window : goingAside_)
+      if (auto it = kept_.find(window.data()); window && it != kept_.end() && it->second.aside) {
+        it->second.aside = false;
+        renamed(it->second);
+      }
+  goingAside_.clear();
+  if (auto done = std::exchange(asideDone_, nullptr)) done(gone);
 }
 
 QString KWinWindowPlaces::captionOf(const Kept& kept) {
@@ -84,14 +187,17 @@ QString KWinWindowPlaces::captionOf(const Kept& kept) {
 
 QString KWinWindowPlaces::Places() {
   // Anyone on the bus may ask; only KWin's asking shows the script runs.
-  if (calledFromDBus() && !kwin_.isEmpty() && message().service() == kwin_) asked_ = true;
+  if (calledFromDBus() && !kwin_.isEmpty() && message().service() == kwin_) {
+    asked_ = heard_ = true;
+    misses_ = 0;
+  }
   QJsonArray windows;
   for (const auto& [key, kept] : kept_) {
     if (!kept.window || kept.frame.isEmpty()) continue;
     windows.append(
         QJsonObject{{"caption", captionOf(kept)}, {"frame", rectJson(kept.frame)}, {"area", rectJson(kept.area)},
                     {"corner", QString::fromUtf8(toString(kept.corner).data(), qsizetype(toString(kept.corner).size()))},
-                    {"inset", insetJson(kept.frame, kept.area, kept.corner)}});
+                    {"inset", insetJson(kept.frame, kept.area, kept.corner)}, {"aside", kept.aside}});
   }
   QJsonObject answer{
       {"pid", QCoreApplication::applicationPid()}, {"mark", QString::fromUtf8(keptMark)}, {"windows", windows}};
@@ -104,15 +210,37 @@ void KWinWindowPlaces::Windows(const QString& json) {
   if (auto listed = KWinWindowList::parse(json)) windows_ = std::move(*listed);
 }
 
-void KWinWindowPlaces::load() {
+void KWinWindowPlaces::Placed(const QString& json) {
+  // Anyone on the bus may call; only KWin puts windows.
+  if (!calledFromDBus() || kwin_.isEmpty() || message().service() != kwin_) return;
+  const QJsonArray captions = QJsonDocument::fromJson(json.toUtf8()).array();
+  for (auto& [window, kept] : kept_)
+    if (captions.contains(captionOf(kept))) kept.placed = kept.generation;
+  if (!asideDone_) return;
+  for (const QPointer<QWindow>& window : goingAside_) {
+    if (!window) continue;
+    auto it = kept_.find(window.data());
+    if (it != kept_.end() && (!it->second.aside || it->second.placed != it->second.generation)) return;
+  }
+  answerAside(true);
+}
+
+void KWinWindowPlaces::load(bool again) {
   auto* call = new QDBusPendingCallWatcher(
       QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("loadScript"), {script_, scriptName()})), this);
-  connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* c) {
+  connect(call, &QDBusPendingCallWatcher::finished, this, [this, again](QDBusPendingCallWatcher* c) {
     c->deleteLater();
     QDBusPendingReply<int> reply = *c;
     if (reply.isError() || reply.value() < 0) return;
     kwin_ = reply.reply().service();
     const int id = reply.value();
+    // Loaded again after ours was unloaded, KWin 5 may give it the number,
+    // and the bus object, of a script still loaded: KWin runs every script
+    // loaded that doesn't run yet.
+    if (again) {
+      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("start"), {}));
+      return expectAsking();
+    }
     // KWin 5 has the script at "/<id>", KWin 6 at "/Scripting/Script<id>".
     auto run = [this](const QString& path, std::function<void()> otherwise) {
       auto* running = new QDBusPendingCallWatcher(
@@ -126,6 +254,8 @@ void KWinWindowPlaces::load() {
               });
     };
     run(QStringLiteral("/%1").arg(id), [run, id] { run(QStringLiteral("/Scripting/Script%1").arg(id), nullptr); });
+    // A script that runs asks at once.
+    expectAsking();
   });
 }
 

@@ -6,8 +6,14 @@
 // the session bus, asks Places() on our bus name for each window's frame
 // and puts it there, above the others, handing the keyboard back to the
 // window that had it. Kept windows are named by their titles, made unique
-// here. Nothing is promised until the script has asked once. The script
-// also reports the windows that are open, with KWin's ids for them.
+// here. Nothing is promised until the script has asked once; a script that
+// stops asking (unloaded, or KWin started anew) is loaded again. For a capture
+// kept windows go aside, out of sight without being unmapped, and come back:
+// KWin never maps them anew, so never places them where it places new
+// windows first. The script also reports the windows that are open, with
+// KWin's ids for them.
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -17,6 +23,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include "Core/Base/ScreenCorner.h"
 #include "Platform/Wayland/Plasma/KWinWindowList.h"
@@ -44,6 +51,20 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
   void keep(QWindow& window, const QRect& frame, ScreenCorner corner);
   // The windows the script reported last; none before it has.
   const std::optional<std::vector<KWinWindow>>& windows() const { return windows_; }
+  // Whether `window` is kept here, where the script runs.
+  bool keeps(const QWindow& window) const;
+  // Takes the kept `windows` out of sight; `done(true)` once KWin has them
+  // there, `done(false)` when it didn't say so in time (they are then the
+  // caller's to hide).
+  void setAside(const std::vector<QWindow*>& windows, std::function<void(bool)> done);
+  // Puts back what setAside took out.
+  void bringBack(const std::vector<QWindow*>& windows);
+  // How long KWin has to take windows aside.
+  static constexpr std::chrono::milliseconds asideWait{600};
+  // How long the script has to ask after a kept window's caption changed
+  // before it counts as gone.
+  static constexpr std::chrono::milliseconds askingWait{1500};
+  static constexpr std::chrono::milliseconds longestAskingWait{60000};
 
 
  public Q_SLOTS:
@@ -52,6 +73,9 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
   // The script's report of the open windows (KWinWindowList); heard from
   // KWin alone.
   Q_SCRIPTABLE void Windows(const QString& json);
+  // The captions of the windows the script just put where they go, as a
+  // JSON list; heard from KWin alone.
+  Q_SCRIPTABLE void Placed(const QString& json);
 
  private:
   struct Kept {
@@ -62,9 +86,19 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
     QRect frame;
     QRect area;
     ScreenCorner corner = ScreenCorner::bottomRight;
+    bool aside = false;
+    int placed = 0;  // the last generation the script put where it goes
   };
   static QString captionOf(const Kept& kept);
-  void load();
+  // A new caption for a kept window's new frame or going aside.
+  void renamed(Kept& kept);
+  // `again`: after ours was unloaded.
+  void load(bool again = false);
+  // The script is to ask soon; one that doesn't is loaded or run again.
+  void expectAsking();
+  void recover();
+  // Answers the set-aside waiting once KWin put each of its windows aside.
+  void answerAside(bool gone);
 
   QString script_;
   QString kwin_;  // KWin's own name on the bus, from its answers
@@ -72,6 +106,14 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
   int serial_ = 0;
   std::map<QWindow*, Kept> kept_;
   std::optional<std::vector<KWinWindow>> windows_;
+  // The windows a capture waits to see aside, and what it then runs.
+  std::vector<QPointer<QWindow>> goingAside_;
+  std::function<void(bool)> asideDone_;
+  QTimer asideTimeout_;
+  // Whether the script asked since it was expected to; until when it may.
+  bool heard_ = false;
+  QTimer unheard_;
+  int misses_ = 0;
 };
 
 }  // namespace pictrove

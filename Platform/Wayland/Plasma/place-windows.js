@@ -7,13 +7,20 @@
 //   {"pid": 1234, "mark": " #",
 //    "windows": [{"caption": "Pictrove Quick Access #1.2",
 //                 "frame": [x, y, width, height], "area": [x, y, width, height],
-//                 "corner": "bottomRight", "inset": [horizontal, vertical]}]}
+//                 "corner": "bottomRight", "inset": [horizontal, vertical],
+//                 "aside": false}]}
 // A frame was worked out in `area`, the screen as Pictrove sees it, from one
 // of its corners; in the part KWin leaves to windows there (without the
 // panels) it keeps its distances to that corner's edges, `inset`, so that a
-// stack of them keeps its spacing however far it reaches. Pictrove gives a window a new caption with
-// each new frame, and the script asks again when a caption of Pictrove's
-// changes or a window of its appears. Each start of Pictrove loads its own
+// stack of them keeps its spacing however far it reaches. A window `aside`
+// goes out of sight, left of every screen, without being unmapped (a
+// capture is under way), and comes back to its frame when no longer aside.
+// Pictrove gives a window a new caption with each new frame or going
+// aside, and the script asks again when a caption of Pictrove's changes or
+// a window of its appears; it tells Pictrove (Placed) the captions of the
+// windows it put where they go. A window of Pictrove's that appears is put
+// in its place, or out of sight until the place is known, before KWin
+// first shows it: never where KWin would place a new window. Each start of Pictrove loads its own
 // copy, which stays loaded while KWin runs and keeps to that start's
 // windows. It also tells Pictrove which windows are open (Windows), each
 // with KWin's id for its screenshot service, as they come, go, change their
@@ -114,26 +121,47 @@ function fromEdge(inset, length, far, workLow, workLength) {
   return far ? workLow + workLength - inset - length : workLow + inset;
 }
 
+// The part KWin leaves to windows on the screen under `point`; none where
+// this KWin can't say without the window being there.
+function workAreaAt(point) {
+  if (!workspace.screenAt) return null;
+  return workspace.clientArea(KWin.PlacementArea, workspace.screenAt(point), workspace.currentDesktop);
+}
+
+// Left of every screen, at the height it had.
+function outOfSight(window) {
+  var g = window.frameGeometry, all = workspace.virtualScreenGeometry;
+  window.frameGeometry = {x: all.x - g.width - 1000, y: g.y, width: g.width, height: g.height};
+}
+
 function put(window, place) {
   var f = place.frame, c = String(place.corner), inset = place.inset;
   window.keepAbove = true;
   window.skipTaskbar = true;
   window.skipSwitcher = true;
   window.skipPager = true;
-  // First on the right screen, then within what its panels leave.
-  window.frameGeometry = {x: f[0], y: f[1], width: f[2], height: f[3]};
-  var work = workspace.clientArea(KWin.PlacementArea, window);
+  if (place.aside === true) return outOfSight(window);
+  // Within what the panels of the frame's screen leave, in one move.
+  var work = workAreaAt({x: f[0] + f[2] / 2, y: f[1] + f[3] / 2});
+  if (!work) {
+    window.frameGeometry = {x: f[0], y: f[1], width: f[2], height: f[3]};
+    work = workspace.clientArea(KWin.PlacementArea, window);
+  }
   window.frameGeometry = {x: fromEdge(inset[0], f[2], c.indexOf("Right") >= 0, work.x, work.width),
                           y: fromEdge(inset[1], f[3], c.indexOf("bottom") === 0, work.y, work.height),
                           width: f[2], height: f[3]};
 }
 
+// Puts every window whose place is known, and tells Pictrove which.
 function placeAll() {
-  var windows = allWindows();
+  var windows = allWindows(), placed = [];
   for (var i = 0; i < windows.length; ++i) {
     var place = placeFor(windows[i]);
-    if (place) put(windows[i], place);
+    if (!place) continue;
+    put(windows[i], place);
+    placed.push(place.caption);
   }
+  callDBus(service, path, iface, "Placed", JSON.stringify(placed));
 }
 
 function ask() {
@@ -178,6 +206,11 @@ function added(window) {
   if (!window) return;
   // Another program's, or an earlier start's: nothing to ask.
   if (asked && window.pid !== asked.pid) return;
+  // Before KWin first shows it: where it goes, or out of sight until that
+  // is known.
+  var place = placeFor(window);
+  if (place) put(window, place);
+  else if (isKept(window)) outOfSight(window);
   noteNew(window);
   if (window === activeWindow()) activated(window);
   window.captionChanged.connect(function () { if (asked && window.pid === asked.pid) ask(); });

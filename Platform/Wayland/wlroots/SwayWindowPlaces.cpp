@@ -6,16 +6,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 
 #include "Platform/Wayland/CornerPlacement.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace pictrove {
 
@@ -29,51 +34,94 @@ constexpr std::size_t headerSize = magicSize + 8;
 constexpr std::uint32_t runCommand = 0;
 constexpr std::uint32_t getWorkspaces = 1;
 constexpr std::uint32_t subscribe = 2;
+constexpr std::uint32_t getTree = 4;
 constexpr std::uint32_t eventBit = 0x80000000u;
 constexpr std::uint32_t workspaceEvents = eventBit | 0;
 constexpr std::uint32_t windowEvents = eventBit | 3;
 // Answers and events larger than this are no sway's.
 constexpr std::uint32_t largest = 64u << 20;
 
-// Between a kept window's title and its number; the rule that keeps the
-// keyboard away from kept windows knows them by it.
-constexpr const char* keptMark = " #";
-
 long long pid() { return QCoreApplication::applicationPid(); }
+
+// What every kept window's app id starts with: the launcher entry's name
+// that our other windows carry, where it is one of the plain words an app
+// id is made of.
+QString keptPrefix() {
+  QString name = QGuiApplication::desktopFileName();
+  const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
+  });
+  return (plain ? name : QStringLiteral("pictrove")) + QStringLiteral(".kept");
+}
+
+// The regular expression of every kept window's app id, each character of
+// the prefix taken as itself.
+std::string keptPattern() {
+  std::string pattern = "^";
+  for (char c : keptPrefix().toStdString()) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) pattern += c;
+    else pattern += std::string("[") + c + "]";
+  }
+  return pattern + "[0-9]+$";
+}
+
+// The first wait before linking again; each failed try doubles it.
+constexpr std::chrono::milliseconds firstRetry{200};
 
 // Where a kept window maps: left of and above any output's layout.
 constexpr int unseen = -100000;
 
 }  // namespace
 
-SwayWindowPlaces::SwayWindowPlaces(std::string socket) : socket_(std::move(socket)) {}
+SwayWindowPlaces::SwayWindowPlaces(std::string socket) : socket_(std::move(socket)) {
+  retry_.setSingleShot(true);
+  connect(&retry_, &QTimer::timeout, this, [this] {
+    if (connectToSway() != Try::later) return;
+    nextRetry_ = std::min(nextRetry_ * 2, longestRetry);
+    retry_.start(nextRetry_);
+  });
+}
 
-SwayWindowPlaces::~SwayWindowPlaces() { close(); }
+SwayWindowPlaces::~SwayWindowPlaces() { close(false); }
 
 void SwayWindowPlaces::start() {
+  nextRetry_ = firstRetry;
+  if (connectToSway() == Try::later) retry_.start(nextRetry_);
+}
+
+SwayWindowPlaces::Try SwayWindowPlaces::connectToSway() {
   // Only a socket of this user's at an absolute path: the variable could
   // name anything.
   struct stat info{};
   sockaddr_un address{};
-  if (socket_.empty() || socket_.front() != '/' || socket_.size() >= sizeof(address.sun_path)) return;
-  if (::lstat(socket_.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) return;
+  if (socket_.empty() || socket_.front() != '/' || socket_.size() >= sizeof(address.sun_path)) return Try::never;
+  // Gone while sway starts again there.
+  if (::lstat(socket_.c_str(), &info) != 0) return Try::later;
+  if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) return Try::never;
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd_ < 0) return;
+  if (fd_ < 0) return Try::later;
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, socket_.data(), socket_.size());
   // A local socket connects at once or not at all.
   if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    close();
-    return;
+    ::close(fd_);
+    fd_ = -1;
+    return Try::later;
   }
   reading_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
   connect(reading_, &QSocketNotifier::activated, this, &SwayWindowPlaces::readable);
   writing_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
   writing_->setEnabled(false);
   connect(writing_, &QSocketNotifier::activated, this, &SwayWindowPlaces::writable);
+  // A sway started anew has none of the rules; one that only dropped the
+  // link has them once (it keeps one copy of a rule).
   giveRules();
   // sway's reload forgets the rules given since its start.
   send(subscribe, R"(["window", "workspace"])");
+  // Kept windows that mapped before this link was made.
+  send(getTree, {});
+  return Try::linked;
 }
 
 void SwayWindowPlaces::giveRules() {
@@ -85,23 +133,39 @@ void SwayWindowPlaces::giveRules() {
   // layout, and sway applies our move after that change: the first frame
   // that shows the window has it where it goes. (The quotes keep the list
   // in the rule: sway splits a command at its commas.)
-  const std::string ours = "[pid=" + std::to_string(pid()) + " title=\"" + keptMark + "[0-9]+$\"]";
+  const std::string ours = "[pid=" + std::to_string(pid()) + " app_id=\"" + keptPattern() + "\"]";
   command("no_focus " + ours);
   command("for_window " + ours + " \"floating enable, move absolute position " + std::to_string(unseen) + " " +
           std::to_string(unseen) + "\"");
 }
 
-void SwayWindowPlaces::close() {
-  // Without us sway still has the rule that maps kept windows off every
-  // output: our windows lose the titles it knows them by.
-  for (auto& [window, kept] : kept_)
-    if (kept.window) kept.window->setTitle(kept.title);
+void SwayWindowPlaces::close(bool again) {
   delete reading_;
   delete writing_;
   reading_ = writing_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  in_.clear();
+  out_.clear();
+  const bool wasLinked = answered_;
   answered_ = false;
+  askedWorkspaces_ = false;
+  lastFocused_ = -1;
+  // Found again in sway's tree once the link is back. Without us sway still
+  // has the rule that maps kept windows off every output: until then none
+  // is given its app id as it maps, so each shows where sway puts it.
+  for (auto& [window, kept] : kept_) {
+    kept.container = -1;
+    kept.floated = false;
+    kept.waiting = false;
+  }
+  if (!again) {
+    retry_.stop();
+    return;
+  }
+  // A link that drops before sway answered waits longer each time.
+  nextRetry_ = wasLinked ? firstRetry : std::min(nextRetry_ * 2, longestRetry);
+  retry_.start(nextRetry_);
 }
 
 void SwayWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner corner) {
@@ -109,12 +173,16 @@ void SwayWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner co
   if (it == kept_.end()) {
     Kept kept;
     kept.window = &window;
-    kept.title = window.title();
-    kept.caption = kept.title + QString::fromUtf8(keptMark) + QString::number(++serial_);
+    kept.appId = keptPrefix() + QString::number(++serial_);
     connect(&window, &QObject::destroyed, this, [this, key = &window] { kept_.erase(key); });
+    window.installEventFilter(this);
     it = kept_.emplace(&window, std::move(kept)).first;
-    // Before it maps, so that the rule knows it.
-    window.setTitle(it->second.caption);
+    // Already on the screen: the rules didn't see it map, and sway's tree
+    // says where it is.
+    if (window.isVisible()) {
+      mark(it->second);
+      send(getTree, {});
+    }
   }
   Kept& kept = it->second;
   if (kept.frame == frame && kept.corner == corner) return;
@@ -124,6 +192,40 @@ void SwayWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner co
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   kept.area = screen != nullptr ? screen->geometry() : frame;
   if (kept.container >= 0) place(kept);
+}
+
+QString SwayWindowPlaces::appIdOf(const QWindow& window) const {
+  auto it = kept_.find(const_cast<QWindow*>(&window));
+  return it != kept_.end() ? it->second.appId : QString();
+}
+
+bool SwayWindowPlaces::eventFilter(QObject* watched, QEvent* event) {
+  auto it = kept_.find(static_cast<QWindow*>(watched));
+  if (it == kept_.end()) return false;
+  Kept& kept = it->second;
+  switch (event->type()) {
+    // Qt makes a new toplevel for each mapping, with the app id all our
+    // windows have.
+    case QEvent::Show:
+    case QEvent::Hide: kept.marked = false; break;
+    // The first expose of a mapping comes before its first frame, which maps it.
+    case QEvent::Expose:
+      if (!kept.marked) mark(kept);
+      break;
+    default: break;
+  }
+  return false;
+}
+
+void SwayWindowPlaces::mark(Kept& kept) {
+  if (!answered_ || !kept.window) return;
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  auto* toplevel =
+      native != nullptr ? static_cast<xdg_toplevel*>(native->nativeResourceForWindow("xdg_toplevel", kept.window))
+                        : nullptr;
+  if (toplevel == nullptr) return;
+  xdg_toplevel_set_app_id(toplevel, kept.appId.toUtf8().constData());
+  kept.marked = true;
 }
 
 void SwayWindowPlaces::place(Kept& kept) {
@@ -180,7 +282,7 @@ void SwayWindowPlaces::writable() {
     }
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    close();
+    close(true);
     return;
   }
   if (writing_ != nullptr) writing_->setEnabled(!out_.empty());
@@ -196,20 +298,20 @@ void SwayWindowPlaces::readable() {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    // sway went away: its windows are no longer kept.
-    close();
+    // sway went away: its windows are no longer kept until it is back.
+    close(true);
     return;
   }
   while (in_.size() >= headerSize) {
     if (in_.compare(0, magicSize, magic) != 0) {
-      close();
+      close(true);
       return;
     }
     std::uint32_t length = 0, type = 0;
     std::memcpy(&length, in_.data() + magicSize, 4);
     std::memcpy(&type, in_.data() + magicSize + 4, 4);
     if (length > largest) {
-      close();
+      close(true);
       return;
     }
     if (in_.size() < headerSize + length) break;
@@ -223,7 +325,11 @@ void SwayWindowPlaces::readable() {
 void SwayWindowPlaces::received(std::uint32_t type, const std::string& payload) {
   std::optional<Json> answer = json::parse(payload);
   if (!answer) return;
-  if (type == subscribe) answered_ = answer->is_object() && answer->value("success", false);
+  if (type == subscribe) {
+    answered_ = answer->is_object() && answer->value("success", false);
+    if (answered_) nextRetry_ = firstRetry;
+  }
+  else if (type == getTree) foundInTree(*answer);
   else if (type == workspaceEvents && answer->is_object()) {
     auto change = answer->find("change");
     if (change != answer->end() && *change == "reload") giveRules();
@@ -232,18 +338,36 @@ void SwayWindowPlaces::received(std::uint32_t type, const std::string& payload) 
   else if (type == windowEvents && answer->is_object()) windowEvent(*answer);
 }
 
+SwayWindowPlaces::Kept* SwayWindowPlaces::keptWith(const Json& container) {
+  auto appId = container.find("app_id");
+  if (container.value("pid", -1LL) != pid() || appId == container.end() || !appId->is_string()) return nullptr;
+  const QString id = QString::fromStdString(appId->get<std::string>());
+  for (auto& [window, entry] : kept_)
+    if (entry.window && entry.appId == id) return &entry;
+  return nullptr;
+}
+
+void SwayWindowPlaces::foundInTree(const Json& tree) {
+  std::function<void(const Json&)> walk = [&](const Json& node) {
+    if (!node.is_object()) return;
+    if (Kept* kept = keptWith(node); kept != nullptr && kept->container != node.value("id", -1LL)) {
+      kept->container = node.value("id", -1LL);
+      kept->floated = false;
+      if (!kept->frame.isEmpty()) place(*kept);
+    }
+    for (const char* children : {"nodes", "floating_nodes"})
+      if (auto list = node.find(children); list != node.end() && list->is_array())
+        for (const Json& child : *list) walk(child);
+  };
+  walk(tree);
+}
+
 void SwayWindowPlaces::windowEvent(const Json& event) {
   auto change = event.find("change");
   auto container = event.find("container");
   if (change == event.end() || !change->is_string() || container == event.end() || !container->is_object()) return;
   const long long id = container->value("id", -1LL);
-  auto name = container->find("name");
-  Kept* kept = nullptr;
-  if (container->value("pid", -1LL) == pid() && name != container->end() && name->is_string()) {
-    const QString caption = QString::fromStdString(name->get<std::string>());
-    for (auto& [window, entry] : kept_)
-      if (entry.window && entry.caption == caption) kept = &entry;
-  }
+  Kept* kept = keptWith(*container);
   if (*change == "close") {
     for (auto& [window, entry] : kept_)
       if (entry.container == id) entry.container = -1, entry.floated = false;

@@ -7,11 +7,15 @@
 // output's, and rules given once at the start keep such a window from
 // taking the keyboard when it maps and map it off every output, so that it
 // is first seen at its frame; should sway hand it the keyboard all the same,
-// it goes back to the window that had it. Kept
-// windows are known by our pid and a title made unique here; every command
-// names a window by sway's container id and holds only our own numbers.
-// Nothing waits: sway's answers and window events are read as they come on
-// the GUI thread.
+// it goes back to the window that had it. Kept windows are known by our pid
+// and an app id of their own that only this class gives, set on each
+// mapping before its first frame: never by a title, which a file's or the
+// person's text can be. Every command names a window by sway's container id
+// and holds only our own numbers. A link that drops (an error, sway
+// restarted at its socket) is made again, with the rules, and the kept
+// windows found again in sway's tree. Nothing waits: sway's answers and
+// window events are read as they come on the GUI thread.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -20,6 +24,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include "Core/Base/Json.h"
 #include "Core/Base/ScreenCorner.h"
@@ -38,40 +43,60 @@ class SwayWindowPlaces final : public QObject {
   ~SwayWindowPlaces() override;
 
   // Connects and asks for sway's window events; nothing where the socket
-  // isn't sway's of this user.
+  // isn't sway's of this user. Once linked, a link that drops is made again.
   void start();
   // Whether sway answered: it follows what we ask from now on.
   bool running() const { return answered_; }
   // Keeps `window` at `frame`, in Qt's global coordinates (sway's layout),
   // laid out from the screen's `corner`.
   void keep(QWindow& window, const QRect& frame, ScreenCorner corner);
+  // The app id sway knows a kept window by; empty for one not kept.
+  QString appIdOf(const QWindow& window) const;
+
+  // The longest wait between two tries to link again.
+  static constexpr std::chrono::milliseconds longestRetry{5000};
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Kept {
     QPointer<QWindow> window;
-    QString title;    // its own
-    QString caption;  // sway's name for it: the title and our number
+    QString appId;
     QRect frame;
     QRect area;  // the screen it was laid out on
     ScreenCorner corner = ScreenCorner::bottomRight;
     long long container = -1;  // sway's id while it is mapped
     bool waiting = false;      // to be placed once sway says what it leaves to windows
     bool floated = false;      // made floating without a border since it mapped
+    bool marked = false;       // its app id set on the toplevel Qt made for this mapping
   };
+  // Linked, to be tried again later, or never (no socket of sway's of
+  // this user can be there).
+  enum class Try { linked, later, never };
+  Try connectToSway();
   // The rules sway applies as a kept window maps: given at the start and
   // again after each reload of sway's configuration.
   void giveRules();
+  // Sets the kept window's own app id on Qt's toplevel, before the window's
+  // first frame, where the link is up (otherwise nothing would move it back
+  // from where the rules map it).
+  void mark(Kept& kept);
   void send(std::uint32_t type, const std::string& payload);
   void command(const std::string& text);
   void readable();
   void writable();
   void received(std::uint32_t type, const std::string& payload);
   void windowEvent(const Json& event);
+  // The kept windows already mapped, found in sway's tree after the link was made again.
+  void foundInTree(const Json& tree);
+  Kept* keptWith(const Json& container);
   // Asks sway for the part of each output it leaves to windows, then places
   // every kept window waiting.
   void place(Kept& kept);
   void placeWaiting(const Json& workspaces);
-  void close();
+  // Closes the link; `again`: it is made anew after a while.
+  void close(bool again);
 
   std::string socket_;
   int fd_ = -1;
@@ -85,6 +110,8 @@ class SwayWindowPlaces final : public QObject {
   // The last window not kept here that had the keyboard.
   long long lastFocused_ = -1;
   std::map<QWindow*, Kept> kept_;
+  QTimer retry_;
+  std::chrono::milliseconds nextRetry_{0};
 };
 
 }  // namespace pictrove

@@ -203,6 +203,25 @@ TEST_F(CaptureModesOnX11, HistoryAndTheCaptureBarKeysActWhileAPickerOrTheTimerHo
   }
 }
 
+// Another capture's key pressed while the picker holds the keyboard starts
+// nothing, and once the picker goes the short notice says it didn't start.
+TEST_F(CaptureModesOnX11, ACaptureKeyOverThePickerIsSaidNotToHaveStarted) {
+  launchWithModes("{}");
+  xdotool({"mousemove", "900", "700"});
+  press("ctrl+shift+4");
+  ASSERT_TRUE(waitFor([&] { return visibleWindowNamed("^Pictrove Picker$"); })) << "nothing holds the keyboard";
+  std::this_thread::sleep_for(600ms);
+  press("ctrl+shift+3");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(visibleWindowNamed("^Pictrove Picker$"));
+  press("Escape");
+  EXPECT_TRUE(waitFor([&] {
+    return visibleWindowNamed("^Capture Full Screen didn't start: it was pressed while a capture waited for you[.]$");
+  }, 5000ms)) << "nothing said the key didn't start";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(pngs(saveFolder).empty());
+}
+
 TEST_F(CaptureModesOnX11, TheCaptureBarRunsButtonsByDigitKeepsItsTimerAndCloses) {
   launchWithModes(R"({"captureBar": true})");
   // Up and taking keys: only then are keys pressed into it.
