@@ -17,6 +17,14 @@ DesktopShortcutService::DesktopShortcutService(AppState& state, HotkeyCenter& ho
 
 const CapturePreferences& DesktopShortcutService::preferences() const { return state_.preferences(); }
 
+DesktopAbilities DesktopShortcutService::abilities() const {
+  return desktop_ != nullptr ? desktop_->abilities() : DesktopAbilities{};
+}
+
+DesktopShortcuts::Keys DesktopShortcutService::keys(const CapturePreferences& preferences) const {
+  return DesktopShortcuts::Keys::of(preferences, abilities());
+}
+
 std::optional<Hotkey> DesktopShortcutService::hotkey(const AppAction& action) const {
   if (action.shortcut) {
     auto it = preferences().hotkeys.find(*action.shortcut);
@@ -32,7 +40,7 @@ void DesktopShortcutService::addDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem =
-          bindings->replaceOurs(DesktopShortcuts::wanted(DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder())))
+          bindings->replaceOurs(DesktopShortcuts::wanted(keys(preferences()), DesktopShortcuts::forwarder())))
     present_(*problem);
 }
 
@@ -46,7 +54,7 @@ void DesktopShortcutService::followDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem =
-          DesktopShortcuts::follow(*bindings, DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder()))
+          DesktopShortcuts::follow(*bindings, keys(preferences()), DesktopShortcuts::forwarder()))
     present_(*problem);
 }
 
@@ -92,7 +100,7 @@ std::map<ActionID, Hotkey> DesktopShortcutService::workingCommands() const {
 bool DesktopShortcutService::desktopBindsNone() {
   DesktopBackend* desktop = desktop_;
   if (desktop == nullptr || desktop->kind() != DesktopKind::wayland ||
-      desktop->shortcutWay() != DesktopBackend::ShortcutWay::taken || hotkeys_.awaitsDesktop())
+      desktop->abilities().shortcuts != DesktopBackend::ShortcutWay::taken || hotkeys_.awaitsDesktop())
     return false;
   return !hotkeys_.failures().empty() && !hotkeys_.holdsAnyAction();
 }
@@ -102,13 +110,13 @@ std::vector<std::string> DesktopShortcutService::shortcutCommands() {
   if (desktop == nullptr) return {};
   // Where the desktop was asked to bind them: by hand only once it answered
   // that it binds none.
-  if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::taken && !desktopBindsNone()) return {};
+  if (desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::taken && !desktopBindsNone()) return {};
   DesktopKeyBindings* bindings = desktop->keyBindings();
-  if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
+  if (desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
       !bindings->ours().empty())
     return {};
-  return DesktopShortcuts::byHand(DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder(),
-                                  DesktopShortcuts::onSway());
+  return DesktopShortcuts::byHand(keys(preferences()), DesktopShortcuts::forwarder(),
+                                  desktop->abilities().sway());
 }
 
 GuideShortcuts DesktopShortcutService::guideShortcuts(bool welcomeAddsThem) {
@@ -116,20 +124,21 @@ GuideShortcuts DesktopShortcutService::guideShortcuts(bool welcomeAddsThem) {
   DesktopBackend* desktop = desktop_;
   DesktopKeyBindings* bindings = desktop != nullptr ? desktop->keyBindings() : nullptr;
   if (welcomeAddsThem && bindings != nullptr &&
-      desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings) {
+      desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::desktopBindings) {
     shortcuts.addedTo = bindings->place();
     shortcuts.removedIn = bindings->removedIn();
   }
   shortcuts.toBind = shortcutCommands();
   shortcuts.work = shortcuts.toBind.empty();
+  if (desktop != nullptr) shortcuts.withheld = desktop->abilities().withheldShortcuts();
   // A Wayland desktop asked to bind them may bind only some: only those have keys.
   if (shortcuts.work && desktop != nullptr && desktop->kind() == DesktopKind::wayland &&
-      desktop->shortcutWay() == DesktopBackend::ShortcutWay::taken && !hotkeys_.failures().empty()) {
+      desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::taken && !hotkeys_.failures().empty()) {
     shortcuts.runByDesktop = workingHotkeys();
     shortcuts.waiting = shortcuts.runByDesktop.empty() && hotkeys_.awaitsDesktop();
   }
   if (shortcuts.work && bindings != nullptr &&
-      desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings)
+      desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::desktopBindings)
     for (const DesktopKeyBindings::Binding& binding : bindings->ours())
       if (HotkeyAction action{}; fromString(binding.id, action))
         if (auto it = preferences().hotkeys.find(action); it != preferences().hotkeys.end())

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QCoreApplication>
-#include <QStringList>
 
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Settings/CapturePreferences.h"
@@ -14,8 +13,6 @@ namespace pictrove::DesktopShortcuts {
 std::string forwarder() {
   return QCoreApplication::applicationDirPath().toStdString() + "/Helpers/pictrove-intent";
 }
-
-bool onSway() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains(QStringLiteral("sway")); }
 
 namespace {
 
@@ -44,9 +41,11 @@ std::vector<ToBind> toBind(const Keys& keys, const std::string& forwarder) {
 
 std::string bindingId(const ActionID& action) { return "action-" + action.rawValue; }
 
-Keys Keys::of(const CapturePreferences& preferences) {
+Keys Keys::of(const CapturePreferences& preferences, const DesktopAbilities& desktop) {
   Keys keys(preferences.registeredHotkeys());
+  std::erase_if(keys.global, [&](const auto& entry) { return desktop.withheld(entry.first).has_value(); });
   for (const auto& [id, hotkey] : preferences.registeredActionHotkeys()) {
+    if (desktop.withheld(id)) continue;
     bool taken = std::any_of(keys.global.begin(), keys.global.end(), [&](const auto& g) { return g.second == hotkey; });
     if (!taken) keys.commands.emplace(id, hotkey);
   }

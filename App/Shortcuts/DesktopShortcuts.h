@@ -9,6 +9,7 @@
 #include "Core/Actions/ActionID.h"
 #include "Core/Hotkeys/Hotkey.h"
 #include "Core/Hotkeys/HotkeyAction.h"
+#include "Platform/DesktopAbilities.h"
 #include "Platform/DesktopKeyBindings.h"
 
 namespace pictrove {
@@ -28,8 +29,9 @@ struct Keys {
   Keys(std::map<HotkeyAction, Hotkey> g, std::map<ActionID, Hotkey> c) : global(std::move(g)), commands(std::move(c)) {}
 
   // What the settings have bound: the shortcuts switched on, and the
-  // actions' own that no global shortcut already has.
-  static Keys of(const CapturePreferences& preferences);
+  // actions' own that no global shortcut already has; none of a feature
+  // `desktop` withholds.
+  static Keys of(const CapturePreferences& preferences, const DesktopAbilities& desktop);
   friend bool operator==(const Keys&, const Keys&) = default;
 };
 
@@ -41,14 +43,11 @@ std::string bindingId(const ActionID& action);
 // folder, beside this application.
 std::string forwarder();
 
-// Whether the desktop is sway, whose configuration takes the lines to bind.
-bool onSway();
-
 // One binding per shortcut, running `forwarder`, in GNOME's spelling.
 std::vector<DesktopKeyBindings::Binding> wanted(const Keys& keys, const std::string& forwarder);
 
 // What to bind by hand, one line a shortcut: sway's configuration lines on
-// sway, else "Ctrl+Shift+4: <command>".
+// sway (whose configuration takes them), else "Ctrl+Shift+4: <command>".
 std::vector<std::string> byHand(const Keys& keys, const std::string& forwarder, bool sway);
 
 // After the shortcuts changed: where some of ours are in the desktop's

@@ -106,11 +106,11 @@ TEST_F(DesktopSessionFixture, ADesktopThatKeepsTheCardsInPlaceOffersTheCorner) {
   for (QLabel* l : settings(SettingsTab::quickAccess).page(SettingsTab::quickAccess)->findChildren<QLabel*>())
     texts << l->text();
   EXPECT_FALSE(texts.join('\n').contains("notification")) << texts.join('\n').toStdString();
-  EXPECT_EQ(f.model().desktop()->cardWay(), CardWay::corner);
+  EXPECT_EQ(f.model().desktop()->abilities().cardWay(), CardWay::corner);
 
   // Until it does, the cards are its notifications and the corner is withheld.
   desktop.windows.keeps = false;
-  EXPECT_EQ(f.model().desktop()->cardWay(), CardWay::notification);
+  EXPECT_EQ(f.model().desktop()->abilities().cardWay(), CardWay::notification);
 }
 
 TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentence) {
@@ -160,7 +160,7 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
     const AppAction* row = ActionCatalog::action(id);
     ASSERT_NE(row, nullptr);
     ActionAvailability a =
-        ActionsInThisBuild::availability(*row, {}, f.model().preferences().actions, f.model().desktop());
+        ActionsInThisBuild::availability(*row, {}, f.model().preferences().actions, f.model().actions().notHere());
     EXPECT_EQ(a.kind, ActionAvailability::Kind::disabled) << id.rawValue;
     EXPECT_EQ(a.reason, sentence) << id.rawValue;
   }
@@ -376,10 +376,8 @@ TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) 
 
 TEST_F(DesktopSessionFixture, ElsewhereTheTabShowsTheCommandsToBind) {
   desktop.way = DesktopBackend::ShortcutWay::byHand;
-  QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
-  qputenv("XDG_CURRENT_DESKTOP", "sway");
+  desktop.names = DesktopNames::parse("sway");
   auto& view = *static_cast<ShortcutSettingsView*>(settings(SettingsTab::shortcuts).page(SettingsTab::shortcuts));
-  qputenv("XDG_CURRENT_DESKTOP", before);
   auto* lines = view.findChild<QLabel*>("desktopShortcutLines");
   ASSERT_NE(lines, nullptr);
   QString forwarder = QCoreApplication::applicationDirPath() + "/Helpers/pictrove-intent";
