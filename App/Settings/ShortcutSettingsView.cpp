@@ -117,7 +117,9 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
     desktopPlace_ = QString::fromStdString(bindings->place());
     caption(here, tr("This Wayland desktop doesn't let programs take shortcuts, but it runs its own. Pictrove can add "
                      "its capture and recording shortcuts to %1; they then follow the changes you make here, and "
-                     "clearing one here removes it there. Pictrove never touches shortcuts it didn't add.")
+                     "clearing one here removes it there. The keys of its actions (the command palette, Delete Last "
+                     "Capture, Paste as Markdown) are there while those are on. Pictrove never touches shortcuts it "
+                     "didn't add.")
                       .arg(desktopPlace_));
     QLabel* added = caption(here, QString());
     added->setObjectName(QStringLiteral("desktopShortcutsAdded"));
@@ -134,7 +136,8 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
       }
       added->setText(lines.isEmpty() ? QString() : tr("Added to %1:").arg(desktopPlace_) + QLatin1Char('\n') + lines.join('\n'));
       added->setVisible(!lines.isEmpty());
-      add->setText(lines.isEmpty() ? tr("Add to %1").arg(desktopPlace_) : tr("Remove from %1").arg(desktopPlace_));
+      add->setText(boundByDesktop_.empty() ? tr("Add to %1").arg(desktopPlace_)
+                                           : tr("Remove from %1").arg(desktopPlace_));
     });
     connect(add, &QPushButton::clicked, this, [this] {
       if (boundByDesktop_.empty()) desktopShortcuts_.addDesktopShortcuts();

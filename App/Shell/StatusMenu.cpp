@@ -162,7 +162,9 @@ void fill(QMenu& menu, const Uses& uses, Clipboard clipboard) {
     item(menu, ai.title, ai.symbol, std::nullopt, [uses, ai] { AIMenu::choose(ai, uses.run); });
   AgentMenu::addItems(menu, {uses.state, uses.history, uses.sendToAgent, uses.ai, uses.showSettings});
   if (auto last = DeleteLastMenu::item(settings, uses.history.history()))
-    item(menu, last->title, last->symbol, last->hotkey, [uses] { uses.run(ActionID::deleteLastCapture, PaletteTarget{}); });
+    item(menu, last->title, last->symbol,
+         uses.desktopShortcuts.workingHotkey(*ActionCatalog::action(ActionID::deleteLastCapture), working),
+         [uses] { uses.run(ActionID::deleteLastCapture, PaletteTarget{}); });
   if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
     QAction* edit = item(menu, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
                          [uses] { uses.run(ActionID::editClipboardImage, PaletteTarget{}); });

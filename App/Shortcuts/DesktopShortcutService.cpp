@@ -47,7 +47,8 @@ void DesktopShortcutService::addDesktopShortcuts() {
 void DesktopShortcutService::removeDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
-  if (auto problem = bindings->replaceOurs({})) present_(*problem);
+  const auto kept = DesktopShortcuts::withoutShortcuts(keys(preferences()), DesktopShortcuts::forwarder());
+  if (auto problem = bindings->replaceOurs(kept)) present_(*problem);
 }
 
 void DesktopShortcutService::followDesktopShortcuts() {
@@ -112,11 +113,14 @@ std::vector<std::string> DesktopShortcutService::shortcutCommands() {
   // that it binds none.
   if (desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::taken && !desktopBindsNone()) return {};
   DesktopKeyBindings* bindings = desktop->keyBindings();
-  if (desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
-      !bindings->ours().empty())
-    return {};
-  return DesktopShortcuts::byHand(keys(preferences()), DesktopShortcuts::forwarder(),
-                                  desktop->abilities().sway());
+  if (desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr) {
+    const std::vector<DesktopKeyBindings::Binding> ours = bindings->ours();
+    if (std::any_of(ours.begin(), ours.end(), DesktopShortcuts::isShortcutBinding)) return {};
+  }
+  // The actions' own keys the desktop runs already need no line.
+  DesktopShortcuts::Keys toBind = keys(preferences());
+  std::erase_if(toBind.commands, [&](const auto& entry) { return boundByDesktop(entry.first); });
+  return DesktopShortcuts::byHand(toBind, DesktopShortcuts::forwarder(), desktop->abilities().sway());
 }
 
 GuideShortcuts DesktopShortcutService::guideShortcuts(bool welcomeAddsThem) {

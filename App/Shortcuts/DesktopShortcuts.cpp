@@ -73,10 +73,19 @@ std::vector<std::string> byHand(const Keys& keys, const std::string& forwarder, 
   return out;
 }
 
+bool isShortcutBinding(const DesktopKeyBindings::Binding& binding) {
+  HotkeyAction action{};
+  return fromString(binding.id, action);
+}
+
+std::vector<DesktopKeyBindings::Binding> withoutShortcuts(const Keys& keys, const std::string& forwarder) {
+  return wanted(Keys({}, keys.commands), forwarder);
+}
+
 std::optional<std::string> follow(DesktopKeyBindings& bindings, const Keys& keys, const std::string& forwarder) {
   std::vector<DesktopKeyBindings::Binding> ours = bindings.ours();
-  if (ours.empty()) return std::nullopt;
-  std::vector<DesktopKeyBindings::Binding> next = wanted(keys, forwarder);
+  const bool shortcuts = std::any_of(ours.begin(), ours.end(), isShortcutBinding);
+  std::vector<DesktopKeyBindings::Binding> next = shortcuts ? wanted(keys, forwarder) : withoutShortcuts(keys, forwarder);
   if (next == ours) return std::nullopt;
   return bindings.replaceOurs(next);
 }

@@ -50,9 +50,18 @@ std::vector<DesktopKeyBindings::Binding> wanted(const Keys& keys, const std::str
 // sway (whose configuration takes them), else "Ctrl+Shift+4: <command>".
 std::vector<std::string> byHand(const Keys& keys, const std::string& forwarder, bool sway);
 
-// After the shortcuts changed: where some of ours are in the desktop's
-// settings, they follow (a cleared shortcut's binding goes); where none are,
-// nothing is added. The sentence why when the settings can't be written.
+// Whether a binding of ours is a global shortcut's, not an action's own.
+bool isShortcutBinding(const DesktopKeyBindings::Binding& binding);
+
+// The bindings to keep with the capture shortcuts taken out of the desktop's
+// settings: the actions' own keys, which windows show wherever they are on.
+std::vector<DesktopKeyBindings::Binding> withoutShortcuts(const Keys& keys, const std::string& forwarder);
+
+// After the shortcuts changed, and at start: the actions' own keys are in
+// the desktop's settings whatever else is, and the global shortcuts follow
+// where the person has them there (a cleared shortcut's binding goes); where
+// none are, none is added. The sentence why when the settings can't be
+// written.
 std::optional<std::string> follow(DesktopKeyBindings& bindings, const Keys& keys, const std::string& forwarder);
 
 }  // namespace DesktopShortcuts
