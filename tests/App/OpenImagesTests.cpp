@@ -413,6 +413,33 @@ TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
   EXPECT_EQ(std::get<ClipboardContents::Offer>(*answer), ClipboardContents::Offer{});
 }
 
+// A question asked while our own copy holds the clipboard starts following
+// it too: when another program takes it, what it offers is read and told,
+// and the file our copy named isn't named any more (a card closed meanwhile
+// lets its held file go then).
+TEST_F(OpenImagesFixture, AskingWhileOurCopyIsHeldFollowsTheNextOwner) {
+  class Selection final : public ClipboardSelection {
+   public:
+    bool offered() const override { return true; }
+    void set(QMimeData* data) override { held.reset(data); }
+    bool holds(const QMimeData* data) const override { return held.get() == data; }
+    std::unique_ptr<QMimeData> held;
+  } selection;
+  QtClipboardWriter ours(&selection);
+  ClipboardContents withOurs(&ours, other);
+  const std::filesystem::path file = "/held/Screenshot.png";
+  ours.copyImage(smallPng(Qt::blue), file);
+  ASSERT_NE(ours.heldCopy(), nullptr);
+  EXPECT_TRUE(withOurs.mayName(file));
+  int told = 0;
+  QObject::connect(&withOurs, &ClipboardContents::knownChanged, [&] { ++told; });
+
+  selection.held.reset(new QMimeData);
+  other.copied({{"text/plain", "someone else's"}});
+  EXPECT_TRUE(waitForOpening([&] { return told > 0; })) << "the new owner went unheard";
+  EXPECT_FALSE(withOurs.mayName(file));
+}
+
 // A screenshot's copy that is its file, where the selection serves files
 // (data-control, our X11 owner), keeps no bytes: our own read of it reads
 // the file off the GUI thread, and a file written over by then is a failure. Where
