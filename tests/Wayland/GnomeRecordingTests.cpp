@@ -85,6 +85,21 @@ class GnomeRecording : public AppOnWayland {
   }
   bool bannersOn = false;
 
+  // Two seconds of the display recorded that way and saved, and the cover
+  // gone, as GNOME holds banners back over a full-screen window: its card's
+  // banner can show.
+  fs::path recordedWithBanners() {
+    auto toggle = recordWithBanners();
+    if (!toggle) return {};
+    std::this_thread::sleep_for(2000ms);
+    fs::path video = stoppedRecording();
+    for (auto& helper : helpers) {
+      helper->terminate();
+      helper->waitForFinished(3000);
+    }
+    return video;
+  }
+
   // Started with the settings' recording group and, unless `token` is
   // false, the restore token the desktop session seeded for the first
   // output, as the desktop would have handed it over: no chooser then.
@@ -420,16 +435,8 @@ TEST_F(GnomeRecording, TheControlsOfARecordingWithoutATrayStayOutOfTheVideo) {
 // with Show in Folder beside it.
 TEST_F(GnomeRecording, SaveGIFFromTheCardSaysWhereTheGIFWent) {
   Notifications notices;
-  auto toggle = recordWithBanners();
-  ASSERT_TRUE(toggle);
-  std::this_thread::sleep_for(2000ms);
-  fs::path video = stoppedRecording();
+  const fs::path video = recordedWithBanners();
   ASSERT_FALSE(video.empty());
-  // GNOME holds banners back over a full-screen window: the cover goes.
-  for (auto& helper : helpers) {
-    helper->terminate();
-    helper->waitForFinished(3000);
-  }
   ASSERT_TRUE(waitFor([&] { return notices.seen().contains("\"Save GIF\""); }, 15000ms))
       << "no card for the recording: " << notices.seen().toStdString() << errors();
 
@@ -470,16 +477,8 @@ TEST_F(GnomeRecording, SaveGIFFromTheCardSaysWhereTheGIFWent) {
 // and History among its buttons.
 TEST_F(GnomeRecording, ARecordingsBannerSaysWhereTheRestIsAndItsClickOpensTheCard) {
   Notifications notices;
-  auto toggle = recordWithBanners();
-  ASSERT_TRUE(toggle);
-  std::this_thread::sleep_for(2000ms);
-  fs::path video = stoppedRecording();
+  const fs::path video = recordedWithBanners();
   ASSERT_FALSE(video.empty());
-  // GNOME holds banners back over a full-screen window: the cover goes.
-  for (auto& helper : helpers) {
-    helper->terminate();
-    helper->waitForFinished(3000);
-  }
   const QString name = QRegularExpression::escape(QString::fromStdString(video.filename().string()));
   ToolRun card = shellBanners({"banner", "^" + name});
   ASSERT_EQ(card.exitCode, 0) << "GNOME Shell showed no banner for the recording: " << card.errors.toStdString()
