@@ -440,8 +440,8 @@ TEST_F(GnomeRecording, SaveGIFFromTheCardSaysWhereTheGIFWent) {
   ASSERT_TRUE(waitFor([&] { return notices.seen().contains("\"Save GIF\""); }, 15000ms))
       << "no card for the recording: " << notices.seen().toStdString() << errors();
 
-  // Hovered, the card's banner shows its buttons.
-  ToolRun card = shellBanners({"banner", "^" + QRegularExpression::escape(QString::fromStdString(video.filename().string())) + "$"});
+  // Hovered, the card's banner shows its buttons (its text says what else its card has).
+  ToolRun card = shellBanners({"banner", "^" + QRegularExpression::escape(QString::fromStdString(video.filename().string()))});
   ASSERT_EQ(card.exitCode, 0) << "GNOME Shell showed no banner for the recording: " << card.errors.toStdString();
   QJsonObject body = QJsonDocument::fromJson(card.output).object();
   EXPECT_TRUE(body["buttons"].toArray().contains(QStringLiteral("Save GIF"))) << card.output.toStdString();
