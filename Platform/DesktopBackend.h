@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/QuickAccess/CardWay.h"
+#include "Platform/DesktopAbilities.h"
 #include "Platform/DesktopChoice.h"
 #include "Platform/DesktopNotifications.h"
 #include "Platform/FrameSource.h"
@@ -25,22 +25,6 @@ class DesktopKeyBindings;
 class HotkeyBackend;
 class ScreenBackend;
 
-// What a feature may need that a desktop can withhold.
-enum class DesktopAbility {
-  windowList,        // other programs' windows, their places and the one in front
-  pointerPosition,   // where the pointer is over other programs' windows
-  globalInput,       // clicks and key presses that go to other programs
-  postedInput,       // scrolling and typing for the person
-  windowPlacement,   // our windows at a place of our choosing
-  windowStacking,    // a window of ours kept below every other one
-  elementPositions,  // where accessibility's elements are on the screen
-  cleanCapture,      // a still that leaves chosen windows out
-  pointerLeftOut,    // a still without the pointer in it
-  pointerDrawn,      // a still with the pointer drawn in where it is
-  windowShadow,      // a window capture with or without its shadow, as asked
-  windowPadding,     // a window capture taken by itself, with padding around it
-};
-
 class DesktopBackend {
  public:
   virtual ~DesktopBackend() = default;
@@ -53,24 +37,16 @@ class DesktopBackend {
   // What other programs copied, read without waiting on the GUI thread.
   virtual ClipboardReader& clipboardReader() = 0;
   virtual OwnWindows& ownWindows() = 0;
-  // How global shortcuts reach Pictrove here.
-  enum class ShortcutWay {
-    taken,            // the hot key backend takes them
-    desktopBindings,  // keyBindings() adds them to the desktop's own settings
-    byHand,           // the person binds the launcher's commands themselves
-  };
-  virtual ShortcutWay shortcutWay() const { return ShortcutWay::taken; }
+  using ShortcutWay = pictrove::ShortcutWay;
+  // Where the shortcuts are the desktop's own bindings (ShortcutWay::desktopBindings),
+  // what adds them to its settings.
   virtual DesktopKeyBindings* keyBindings() { return nullptr; }
   // The desktop's notification server; none where the session has none.
   virtual DesktopNotifications* notifications() { return nullptr; }
 
-  // How a new capture's card shows on this desktop, for the cards, the
-  // windows that must stand above them and the settings that describe them.
-  CardWay cardWay() {
-    DesktopNotifications* server = notifications();
-    return chooseCardWay({ownWindows().placesWindows(), server != nullptr && server->showsPicturesAndActions(),
-                          ownWindows().keepsWindowsInPlace()});
-  }
+  // What this desktop can do, as it stands now (the desktop tells some of
+  // it after the start): the one table every surface reads.
+  virtual DesktopAbilities abilities() const = 0;
 
   // Made when a feature starts; each is the feature's own. A frame source
   // may keep what the desktop hands it for the next recording (a ScreenCast
@@ -81,9 +57,6 @@ class DesktopBackend {
   virtual std::unique_ptr<Keyboard> makeKeyboard() = 0;
   virtual std::unique_ptr<PointerInput> makePointerInput() = 0;
 
-  // The one sentence, in the person's words, saying why this desktop
-  // doesn't allow what a feature needs; none where it does.
-  virtual std::optional<std::string> withheld(DesktopAbility ability) const = 0;
   // Whether recordings are made of the same pictures as stills, so that
   // refused stills refuse them too; false where the desktop shares its
   // screen for recordings apart (asking the person as one starts).

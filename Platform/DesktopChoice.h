@@ -1,10 +1,12 @@
 #pragma once
 // Which desktop session Pictrove talks to, decided once at start from the
 // environment: Wayland when the session says so, X11 otherwise, and
-// PICTROVE_BACKEND=x11|wayland over both.
+// PICTROVE_BACKEND=x11|wayland over both; and which desktop it is, by the
+// names the session gives it. The one place that reads either.
 #include <optional>
 #include <string>
 
+#include "Core/Base/DesktopNames.h"
 #include "Core/Base/Environment.h"
 #include "Core/Base/WaylandSession.h"
 
@@ -14,6 +16,8 @@ enum class DesktopKind { x11, wayland };
 
 struct DesktopChoice {
   DesktopKind kind = DesktopKind::x11;
+  // GNOME, KDE, sway…, whatever the session type.
+  DesktopNames desktop;
   // The sentence why PICTROVE_BACKEND can't be followed; the choice is then
   // not to be used.
   std::optional<std::string> problem;
@@ -28,6 +32,7 @@ struct DesktopChoice {
 
 inline DesktopChoice DesktopChoice::from(const Environment& environment) {
   DesktopChoice choice;
+  choice.desktop = DesktopNames::parse(environment("XDG_CURRENT_DESKTOP").value_or(""));
   if (auto forced = environment("PICTROVE_BACKEND")) {
     if (*forced == "x11") return choice;
     if (*forced == "wayland") {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Base/Environment.h"
+#include "Core/Base/DesktopNames.h"
 #include "Core/Hotkeys/DesktopKeyBinding.h"
 
 namespace pictrove {
@@ -25,7 +25,7 @@ class DesktopScreenshotKeys {
   virtual bool setKeys(const DesktopKeyBinding& binding) = 0;
 };
 
-// The bindings of the desktop that XDG_CURRENT_DESKTOP names.
-std::unique_ptr<DesktopScreenshotKeys> makeDesktopScreenshotKeys(const Environment& environment);
+// The bindings of the desktop the session names.
+std::unique_ptr<DesktopScreenshotKeys> makeDesktopScreenshotKeys(const DesktopNames& desktop);
 
 }  // namespace pictrove

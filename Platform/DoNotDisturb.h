@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Base/Environment.h"
+#include "Core/Base/DesktopNames.h"
 
 namespace pictrove {
 
@@ -24,7 +24,7 @@ class DoNotDisturb {
   virtual void restore(std::function<void()> done) = 0;
 };
 
-// The switch of the desktop that XDG_CURRENT_DESKTOP names.
-std::unique_ptr<DoNotDisturb> makeDesktopDoNotDisturb(const Environment& environment);
+// The switch of the desktop the session names.
+std::unique_ptr<DoNotDisturb> makeDesktopDoNotDisturb(const DesktopNames& desktop);
 
 }  // namespace pictrove

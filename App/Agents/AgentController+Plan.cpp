@@ -78,7 +78,7 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
       // No window list to match the name in: say so, rather than "no match"
       // (a Wayland desktop's own window manager may still list them: KWin).
       auto windows = uses_.screen.windowsFrontToBack();
-      if (windows.empty() && uses_.desktop != nullptr && uses_.desktop->withheld(DesktopAbility::windowList))
+      if (windows.empty() && uses_.desktop != nullptr && uses_.desktop->abilities().withheld(DesktopAbility::windowList))
         throw AgentFailure(AgentRefusal::Kind::windowsWithheld);
       auto own = uses_.screen.ownPid();
       auto match = AgentTargets::matchWindow(window->name, windows, own);

@@ -13,7 +13,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "App/Shell/AppDelegate.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Agents/AgentClientName.h"
 
@@ -196,13 +195,16 @@ void AgentIndicator::show(const std::string& client, const AgentCommand& command
 void AgentIndicator::flashMenuBar(int generation) {
   if (!statusItem_) return;
   QIcon eye = eyeIcon();
+  // What it showed comes back after: the icon drawn for this desktop's panel,
+  // also after a flash that ran into another.
+  if (statusItem_->icon().cacheKey() != eye.cacheKey()) resting_ = statusItem_->icon();
   statusItem_->setIcon(eye);
   statusItem_->setToolTip(tr("An agent captured"));
   const qint64 shown = eye.cacheKey();
   QTimer::singleShot(shownMilliseconds, this, [this, generation, shown] {
     // A newer flash, or whatever set the icon since, owns it now.
     if (generation != generation_ || !statusItem_ || statusItem_->icon().cacheKey() != shown) return;
-    statusItem_->setIcon(AppDelegate::menuBarIcon());
+    statusItem_->setIcon(resting_);
     statusItem_->setToolTip(QStringLiteral("Pictrove"));
   });
 }

@@ -75,6 +75,8 @@ class AgentIndicator final : public QObject {
   std::function<void()> showSettings_;
   std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace_;
   QPointer<QSystemTrayIcon> statusItem_;
+  // The tray's icon as it was before the flash.
+  QIcon resting_;
   std::unique_ptr<QWidget> panel_;
   int generation_ = 0;
 };

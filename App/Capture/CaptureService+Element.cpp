@@ -40,7 +40,7 @@ void CaptureService::captureElement() {
     }
     uses_.defaults.setValue(askedForAccessibility, Json(true));
     std::optional<std::vector<std::string>> settings =
-        SibraSettingsLink::command(SettingsDestination::Kind::accessibility, processEnvironment());
+        SibraSettingsLink::command(SettingsDestination::Kind::accessibility, abilities().names, processEnvironment());
     uses_.surfaces.askForElementAccessibility(settings.has_value(), [this, settings](bool openSettings) {
       if (openSettings && settings && !settings->empty()) {
         QStringList words;
@@ -94,6 +94,12 @@ void CaptureService::captureElementPick(const ElementPick& pick) {
 }
 
 void CaptureService::toggleCleanCapture(const ActionID& id) {
+  // Where the desktop's stills can't leave windows out, nothing is stored
+  // that the next capture wouldn't do: the person is told why instead.
+  if (auto why = abilities().withheld(id)) {
+    uses_.toast.show(QString::fromStdString(*why), QStringLiteral("exclamationmark.triangle"), 5);
+    return;
+  }
   CapturePreferences preferences = this->preferences();
   CleanCapturePreferences& clean = preferences.cleanCapture;
   QString text;

@@ -36,9 +36,12 @@ CaptureService::~CaptureService() {
 
 const CapturePreferences& CaptureService::preferences() const { return uses_.state.preferences(); }
 
+DesktopAbilities CaptureService::abilities() const {
+  return uses_.desktop != nullptr ? uses_.desktop->abilities() : DesktopAbilities{};
+}
+
 std::optional<std::string> CaptureService::withheld(DesktopAbility ability) const {
-  if (uses_.desktop == nullptr) return std::nullopt;
-  return uses_.desktop->withheld(ability);
+  return abilities().withheld(ability);
 }
 
 void CaptureService::present(const CaptureError& error) {

@@ -60,6 +60,7 @@ struct ElementPick;
 struct ScreenshotFile;
 struct ScreenshotUnderWay;
 enum class DesktopAbility;
+struct DesktopAbilities;
 
 class CaptureService final : public QObject {
   Q_OBJECT
@@ -192,6 +193,8 @@ class CaptureService final : public QObject {
  private:
   const CapturePreferences& preferences() const;
   std::optional<std::string> withheld(DesktopAbility ability) const;
+  // What this desktop can do; an X11 one's table without a desktop.
+  DesktopAbilities abilities() const;
   PointerInput& pointerInput();
   // The file of a new screenshot, named and placed by the after-capture plan
   // on the screenshots' lane, then handed on as the plan says; at quit

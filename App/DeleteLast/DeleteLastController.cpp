@@ -1,7 +1,5 @@
 #include "App/DeleteLast/DeleteLastController.h"
 
-#include <map>
-
 #include <QPointer>
 
 #include "App/Capture/CaptureService.h"
@@ -13,7 +11,6 @@
 #include "App/Shell/ShellWindows.h"
 #include "Core/Base/FilePath.h"
 #include "Core/History/DeleteLastCapture.h"
-#include "Core/Repro/ReproLog.h"
 #include "Platform/Trash.h"
 
 namespace pictrove {
@@ -27,20 +24,6 @@ bool fileExists(const std::string& path) {
 
 void toast(AgentToast& notice, const std::string& text, const char* symbol, double seconds) {
   notice.show(QString::fromStdString(text), QString::fromLatin1(symbol), seconds);
-}
-
-// A recording's repro steps go to the Trash with it, each right after its
-// file, and come back with it; beside a screenshot the same name may be
-// another capture's.
-std::vector<std::string> withSidecars(const HistoryEntry& entry, const std::vector<std::string>& files) {
-  if (entry.kind != CaptureKind::recording) return files;
-  std::vector<std::string> out;
-  for (const std::string& file : files) {
-    out.push_back(file);
-    std::string steps = ReproLog::sidecarURL(file).string();
-    if (fileExists(steps)) out.push_back(steps);
-  }
-  return out;
 }
 
 }  // namespace
@@ -86,7 +69,9 @@ void DeleteLastController::deleteLast() {
   std::vector<std::string> files = DeleteLastCapture::files(entry, appFolders(), fileExists);
 
   std::vector<TrashMove> moves;
-  for (const std::string& file : withSidecars(entry, files)) {
+  // Only the capture and its History copy: a recording's repro steps and
+  // captions beside it stay where they are.
+  for (const std::string& file : files) {
     std::error_code error;
     std::optional<std::filesystem::path> trashed = trash_.moveToTrash(file, error);
     if (error) {
@@ -139,18 +124,12 @@ void DeleteLastController::undoDelete() {
 
 HistoryEntry DeleteLastController::putBack(const std::vector<TrashMove>& moves, HistoryEntry entry,
                                            std::vector<std::string>& left) {
-  // Where each file came back: its repro steps follow it under its new name.
-  std::map<std::string, std::string> placed;
   for (const TrashMove& move : moves) {
-    std::string wanted = move.original;
-    for (const auto& [original, back] : placed)
-      if (ReproLog::sidecarURL(original).string() == move.original) wanted = ReproLog::sidecarURL(back).string();
-    std::string destination = DeleteLastCapture::restorePath(wanted, fileExists);
+    std::string destination = DeleteLastCapture::restorePath(move.original, fileExists);
     if (trash_.putBack(move.trashed, destination)) {
       left.push_back(FilePath::lastComponent(move.original));
       continue;
     }
-    placed[move.original] = destination;
     if (entry.path == move.original) entry.path = destination;
     if (entry.copyPath == move.original) entry.copyPath = destination;
   }

@@ -42,6 +42,7 @@
 #include "Core/Base/Unicode.h"
 #include "Core/QuickAccess/NotchDrop.h"
 #include "Imaging/BackingScale.h"
+#include "Platform/DesktopBackend.h"
 
 namespace pictrove {
 
@@ -273,13 +274,23 @@ bool ActionRunner::runIfEnabled(const ActionID& id, const PaletteTarget& target)
   const AppAction* row = ActionCatalog::action(id);
   if (row == nullptr) return false;
   ActionAvailability availability =
-      ActionsInThisBuild::availability(*row, context(target), uses_.state.preferences().actions, uses_.desktop);
+      ActionsInThisBuild::availability(*row, context(target), uses_.state.preferences().actions, notHere());
   if (!availability.isEnabled()) {
     beep();
     return false;
   }
   run(id, std::nullopt, target);
   return true;
+}
+
+ActionsInThisBuild::NotHere ActionRunner::notHere() const {
+  std::optional<DesktopAbilities> desktop;
+  if (uses_.desktop != nullptr) desktop = uses_.desktop->abilities();
+  std::optional<std::string> updates = uses_.updates.unavailable();
+  return [desktop = std::move(desktop), updates = std::move(updates)](const ActionID& id) -> std::optional<std::string> {
+    if (id == ActionID::checkForUpdates) return updates;
+    return desktop ? desktop->withheld(id) : std::nullopt;
+  };
 }
 
 ActionContext ActionRunner::context(const PaletteTarget& target) {

@@ -9,6 +9,7 @@
 
 #include "App/Capture/CaptureItem.h"
 #include "App/Compression/ScreenshotCompressor.h"
+#include "App/Palette/ActionsInThisBuild.h"
 #include "App/Palette/PaletteTarget.h"
 #include "App/Settings/SettingsTab.h"
 #include "App/Shell/AppPaths.h"
@@ -112,6 +113,10 @@ class ActionRunner final : public QObject {
 
   // What the live state meets of the actions' requirements for the subject.
   ActionContext context(const PaletteTarget& target);
+  // Why each action can't run here now, one answer for the palette, the
+  // tray and the keys alike: what this desktop's table withholds, and an
+  // update check that can't run. Read once and kept as it was then.
+  ActionsInThisBuild::NotHere notHere() const;
 
  private:
   // Flows start after the caller returns.

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 
 #include "Core/Actions/ActionRules.h"
-#include "Platform/DesktopBackend.h"
 
 namespace pictrove::ActionsInThisBuild {
 
@@ -19,11 +18,11 @@ const std::map<ActionID, const char*>& unbuilt() {
   return table;
 }
 
-ActionAvailability inThisBuild(const ActionID& id, ActionAvailability availability, const DesktopBackend* desktop) {
+ActionAvailability inThisBuild(const ActionID& id, ActionAvailability availability, const NotHere& notHere) {
   if (availability.kind == ActionAvailability::Kind::hidden) return availability;
   if (auto why = missing(id)) return ActionAvailability::disabled(*why);
-  if (desktop != nullptr)
-    if (auto why = withheldHere(id, *desktop)) return ActionAvailability::disabled(*why);
+  if (notHere)
+    if (auto why = notHere(id)) return ActionAvailability::disabled(*why);
   return availability;
 }
 
@@ -37,28 +36,15 @@ std::optional<std::string> missing(const ActionID& id) {
       .toStdString();
 }
 
-std::optional<std::string> withheldHere(const ActionID& id, const DesktopBackend& desktop) {
-  // The features that need what a desktop may withhold, as Settings withholds
-  // their switches. The camera needs no window at a corner: where the
-  // desktop places windows itself it is drawn into the recorded pictures.
-  static const std::map<ActionID, DesktopAbility> needs{{ActionID::captureScrolling, DesktopAbility::postedInput},
-                                                        {ActionID::captureElement, DesktopAbility::elementPositions},
-                                                        {ActionID::toggleShowClicks, DesktopAbility::globalInput},
-                                                        {ActionID::toggleShowKeystrokes, DesktopAbility::globalInput}};
-  auto it = needs.find(id);
-  if (it == needs.end()) return std::nullopt;
-  return desktop.withheld(it->second);
-}
-
 ActionAvailability availability(const AppAction& row, const ActionContext& context,
-                                const ActionPreferences& preferences, const DesktopBackend* desktop) {
-  return inThisBuild(row.id, ActionRules::availability(row, context, preferences), desktop);
+                                const ActionPreferences& preferences, const NotHere& notHere) {
+  return inThisBuild(row.id, ActionRules::availability(row, context, preferences), notHere);
 }
 
 std::vector<PaletteItem> items(const ActionContext& context, const ActionPreferences& preferences,
-                               const std::vector<AgentDestination>& destinations, const DesktopBackend* desktop) {
+                               const std::vector<AgentDestination>& destinations, const NotHere& notHere) {
   std::vector<PaletteItem> out = ActionRules::items(context, preferences, destinations);
-  for (PaletteItem& item : out) item.availability = inThisBuild(item.action.id, item.availability, desktop);
+  for (PaletteItem& item : out) item.availability = inThisBuild(item.action.id, item.availability, notHere);
   return out;
 }
 

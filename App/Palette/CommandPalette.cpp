@@ -130,7 +130,7 @@ void CommandPalette::show(const Target& target) {
 
   std::vector<PaletteItem> rows =
       ActionsInThisBuild::items(uses_.actions.context(target), preferences.actions, preferences.agent.destinations,
-                                uses_.desktopSession);
+                                uses_.actions.notHere());
   QPointer<CommandPalette> self(this);
   bool inEditor = target.kind == Target::Kind::editor;
   // Keys shown only where pressing them works.

@@ -62,8 +62,6 @@ class CommandPalette final : public QObject {
     OwnWindows& ownWindows;
     // The editor windows, the cards and the notch, once the shell has them.
     const ShellWindows& windows;
-    // The session's backend, for what it withholds; null in tests that set none.
-    const DesktopBackend* desktopSession = nullptr;
   };
 
   // What lies beyond the palette; each must be set.

@@ -32,11 +32,10 @@ PermissionGuide::Desktop PermissionController::desktop() const {
                                                                         : PermissionGuide::Desktop::x11;
 }
 
-PermissionGuide::Tray PermissionController::tray() {
-  // A list: "ubuntu:GNOME".
-  return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QStringLiteral("GNOME"))
-             ? PermissionGuide::Tray::gnomeTopBar
-             : PermissionGuide::Tray::panel;
+PermissionGuide::Tray PermissionController::tray() const {
+  DesktopBackend* desktop = uses_.desktop;
+  return desktop != nullptr && desktop->abilities().tray() == TrayPlace::gnomeTopBar ? PermissionGuide::Tray::gnomeTopBar
+                                                                                     : PermissionGuide::Tray::panel;
 }
 
 ScreenRecordingSignals PermissionController::gatherSignals() {
@@ -150,7 +149,7 @@ void PermissionController::pollTick() {
 
 bool PermissionController::welcomeAddsShortcuts() const {
   DesktopBackend* desktop = uses_.desktop;
-  return firstRun_ && desktop != nullptr && desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings;
+  return firstRun_ && desktop != nullptr && desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::desktopBindings;
 }
 
 void PermissionController::askDesktop() {

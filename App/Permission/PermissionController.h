@@ -88,7 +88,7 @@ class PermissionController final : public QObject {
   PermissionGuide guide() const;
   // Who decides whether Pictrove may see the screen here.
   PermissionGuide::Desktop desktop() const;
-  static PermissionGuide::Tray tray();
+  PermissionGuide::Tray tray() const;
 
  Q_SIGNALS:
   void changed();

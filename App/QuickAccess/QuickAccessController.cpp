@@ -159,16 +159,35 @@ void QuickAccessController::showNotice(const Uuid& id) {
   if (!screenshot && services.recordings != nullptr) actions.emplace_back(ActionID::saveGIF, "Save GIF");
   if (screenshot && services.agents != nullptr && switches.isOn(ActionID::sendToAgent))
     actions.emplace_back(ActionID::sendToAgent, "Send to Agent");
-  // A click on the notice itself opens the capture where it is best seen.
+  // A click on the notice itself opens the capture where it is best seen: a
+  // screenshot in the editor, a recording in its card, with every action
+  // the card has.
+  const bool opensCard = !screenshot;
   const ActionID open = editable ? ActionID::edit : item.isSaved ? ActionID::showInFinder : ActionID::save;
   // A desktop that draws only the first few buttons gets those; what the
-  // editor offers too is left to the click that opens it, and said so.
-  if (const auto drawn = desktop_.notifications->buttonsDrawn(); drawn && editable && actions.size() > *drawn) {
-    std::string rest;
-    for (auto it = actions.begin() + std::ptrdiff_t(*drawn); it != actions.end(); ++it)
-      rest += (rest.empty() ? "" : ", ") + it->second;
+  // click opens offers the rest, and the notice says so.
+  std::vector<std::string> rest;
+  if (const auto drawn = desktop_.notifications->buttonsDrawn();
+      drawn && (editable || opensCard) && actions.size() > *drawn) {
+    for (auto it = actions.begin() + std::ptrdiff_t(*drawn); it != actions.end(); ++it) rest.push_back(it->second);
     actions.erase(actions.begin() + std::ptrdiff_t(*drawn), actions.end());
-    notice.body += "\nClick it for " + rest + " in the editor.";
+  }
+  if (opensCard) {
+    const QuickAccessCardView::Actions onCard = actionsFor(item);
+    const std::pair<bool, const char*> only[] = {{bool(onCard.gifPreset), "GIF sizes"},
+                                                 {bool(onCard.exportRecording), "Export Recording"},
+                                                 {bool(onCard.trim), "Trim"},
+                                                 {bool(onCard.reproSteps), "Repro Steps"},
+                                                 {bool(onCard.copyTranscript), "Copy Transcript"},
+                                                 {bool(onCard.history), "History"}};
+    for (const auto& [offered, name] : only)
+      if (offered) rest.emplace_back(name);
+  }
+  if (!rest.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == rest.size() ? " and " : ", ") + rest[i];
+    notice.body += "\nClick it for " + names + (editable ? " in the editor." : " in its card.");
   }
   notice.actions.push_back({"default", ""});
   std::vector<ActionID> offered{open};
@@ -177,12 +196,13 @@ void QuickAccessController::showNotice(const Uuid& id) {
     offered.push_back(action);
   }
   QPointer<QuickAccessController> self(this);
-  notice.chosen = [self, id, open, offered](const std::string& key, const std::string&) {
+  notice.chosen = [self, id, open, opensCard, offered](const std::string& key, const std::string&) {
     if (!self) return;
     Card* card = self->find(id);
     if (card == nullptr) return;
     // The desktop took the notice away with the click.
     card->noticeID = 0;
+    if (key == "default" && opensCard) return self->openCard(id);
     ActionID action = key == "default" ? open : ActionID(key);
     // Only what the notice offered: anyone on the bus may send an answer.
     if (std::find(offered.begin(), offered.end(), action) != offered.end()) self->perform(action, id);
@@ -195,6 +215,21 @@ void QuickAccessController::showNotice(const Uuid& id) {
     self->autoDismiss(id);
   };
   card->noticeID = desktop_.notifications->show(std::move(notice), card->noticeID);
+}
+
+void QuickAccessController::openCard(const Uuid& id) {
+  Card* card = find(id);
+  if (card == nullptr || card->panel) return;
+  // A window the desktop places, asked for by the click.
+  card->notice = false;
+  card->panel = takePanel();
+  QuickAccessPanel* panel = card->panel.get();
+  render(id);
+  layout(false, panel);
+  if (find(id) == nullptr || find(id)->panel.get() != panel) return;
+  panel->show();
+  panel->raise();
+  restartTimer(id);
 }
 
 std::unique_ptr<QuickAccessPanel> QuickAccessController::takePanel() {

@@ -154,6 +154,9 @@ class QuickAccessController final : public QObject, public QuickAccessPresenter 
   void tellPalette();
   CardWay way() const { return desktop_.way ? desktop_.way() : CardWay::corner; }
   void showNotice(const Uuid& id);
+  // A card shown as the desktop's notice opens as a window of its own, with
+  // every button the card has.
+  void openCard(const Uuid& id);
   // Reads the card's picture again, off the GUI thread, for a card that
   // comes back on screen.
   void readThumbnail(const Uuid& id);

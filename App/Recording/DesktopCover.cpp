@@ -37,11 +37,11 @@ QRectF DesktopCover::placed(QSizeF picture, QSizeF area, WallpaperPlacement plac
   return {QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size};
 }
 
-DesktopCover* DesktopCover::make(ScreenBackend& screen, const DisplayInfo& display) {
+DesktopCover* DesktopCover::make(ScreenBackend& screen, const DisplayInfo& display, const DesktopNames& desktop) {
   QRect frame = ScreenPlacement::screenRect(display.frame, screen.primaryScreenRect());
   if (auto root = screen.desktopPicture(display))
     return new DesktopCover(frame, *root, WallpaperPlacement::stretch, Qt::black);
-  std::optional<DesktopWallpaper> wallpaper = DesktopWallpaperReader::current(processEnvironment());
+  std::optional<DesktopWallpaper> wallpaper = DesktopWallpaperReader::current(desktop, processEnvironment());
   if (!wallpaper) return nullptr;
   std::optional<std::filesystem::path> file = DesktopWallpaperReader::pictureFile(wallpaper->picture);
   if (!file) return nullptr;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "Core/Base/DesktopNames.h"
 #include "Core/Recording/DesktopWallpaper.h"
 
 namespace pictrove {
@@ -19,8 +20,8 @@ class DesktopCover final : public QWidget {
  public:
   // A cover for `display`, or none when no desktop picture can be had: the
   // root window's published background, else the picture the desktop's
-  // settings name (GNOME, Xfce, KDE Plasma).
-  static DesktopCover* make(ScreenBackend& screen, const DisplayInfo& display);
+  // settings name (GNOME, Xfce, KDE Plasma: the one `desktop` is).
+  static DesktopCover* make(ScreenBackend& screen, const DisplayInfo& display, const DesktopNames& desktop);
 
   DesktopCover(const QRect& frame, QImage picture, WallpaperPlacement placement, QColor fill);
 

@@ -73,9 +73,8 @@ const CapturePreferences& RecordingService::preferences() const { return state_.
 
 void RecordingService::setPreferences(CapturePreferences preferences) { state_.setPreferences(std::move(preferences)); }
 
-std::optional<std::string> RecordingService::withheld(DesktopAbility ability) const {
-  if (desktop_.backend == nullptr) return std::nullopt;
-  return desktop_.backend->withheld(ability);
+DesktopAbilities RecordingService::abilities() const {
+  return desktop_.backend != nullptr ? desktop_.backend->abilities() : DesktopAbilities{};
 }
 
 RecordingStage& RecordingService::stage() {
@@ -96,7 +95,7 @@ FocusSwitch& RecordingService::focusSwitch() {
   if (!focusSwitch_) {
     const char* path = std::getenv("PATH");
     focusSwitch_ = std::make_unique<FocusSwitch>(
-        makeDoNotDisturb ? makeDoNotDisturb() : makeDesktopDoNotDisturb(processEnvironment()), path ? path : "");
+        makeDoNotDisturb ? makeDoNotDisturb() : makeDesktopDoNotDisturb(abilities().names), path ? path : "");
     focusSwitch_->warn = [&toast = desktop_.toast](const QString& sentence) {
       toast.show(sentence, QStringLiteral("bell.slash"), 6);
     };

@@ -68,6 +68,7 @@ class ReproInput;
 class ScreenBackend;
 class VideoCompressor;
 enum class DesktopAbility;
+struct DesktopAbilities;
 struct DisplayInfo;
 struct ShellWindows;
 struct RecordingTarget;
@@ -152,9 +153,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
   const Desktop& desktop() const { return desktop_; }
   Date now() const { return now_(); }
   TimeZone timeZone() const { return timeZone_(); }
-  // The sentence saying why this desktop doesn't allow what a feature
-  // needs; none where it does.
-  std::optional<std::string> withheld(DesktopAbility ability) const;
+  // What this desktop can do; an X11 one's table without a desktop.
+  DesktopAbilities abilities() const;
   void reveal(const std::filesystem::path& file) { handoff_.reveal(file); }
   void showRecordingSettings() { handoff_.showRecordingSettings(); }
   // Whether the service still lives, for answers that come back later.

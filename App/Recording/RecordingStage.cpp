@@ -62,7 +62,7 @@ void RecordingStage::showExtras(const RecordingTarget& target, const RecordingPr
   if (!settings.camera.enabled || !feed) return;
   // Where the desktop places windows itself no window keeps to the corner:
   // the camera is drawn into the recorded pictures there instead.
-  if (service_.withheld(DesktopAbility::windowPlacement)) {
+  if (service_.abilities().withheld(DesktopAbility::windowPlacement)) {
     std::shared_ptr<CameraStamp> stamp = service_.cameraStamp();
     stamp->show(settings.camera, target.display.scale);
     feed->onFrame = [stamp](const QImage& picture) { stamp->setPicture(picture); };
@@ -99,8 +99,8 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
   }
   // A cover the desktop may put above the windows would record only the
   // wallpaper: where it can't be kept below them there is none.
-  if (settings.hideDesktopIcons && !service_.withheld(DesktopAbility::windowStacking)) {
-    cover_ = DesktopCover::make(service_.desktop().screen, target.display);
+  if (settings.hideDesktopIcons && !service_.abilities().withheld(DesktopAbility::windowStacking)) {
+    cover_ = DesktopCover::make(service_.desktop().screen, target.display, service_.abilities().names);
     if (cover_) cover_->show();
   }
   std::weak_ptr<int> alive = alive_;
@@ -123,7 +123,7 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
     QRect frame = ScreenPlacement::screenRect(CaptureGeometry::global(target.localRect(), target.display),
                                               service_.desktop().screen.primaryScreenRect());
     countdown_ = new CountdownWindow(frame, service_.desktop().hotkeys);
-    countdown_->takesKeyboard = service_.withheld(DesktopAbility::globalInput).has_value();
+    countdown_->takesKeyboard = service_.abilities().withheld(DesktopAbility::globalInput).has_value();
     countdown_->run(ticks, [this, alive, ready, done](bool ranOut) {
       if (!alive.lock()) return;
       if (countdown_) countdown_->deleteLater();

@@ -14,7 +14,7 @@ void addCaptureModesSection(SettingsForm& form) {
   QFormLayout* modes = form.section(QObject::tr("More ways to capture"));
   QCheckBox* scrolling =
       form.toggle(modes, QObject::tr("Scrolling captures"), [](CapturePreferences& p) -> bool& { return p.captureModes.scrolling; });
-  form.withheldHere(modes, {scrolling}, DesktopAbility::postedInput);
+  form.withheldHere(modes, {scrolling}, ActionID::captureScrolling);
   form.caption(modes, [shortcut](const CapturePreferences& p) {
     return QObject::tr("Scrolling Capture (%1): pick an area, then scroll the page slowly. Pictrove takes pictures as "
                        "it moves and joins them into one tall screenshot, up to %2 pixels. Done or Esc finishes. "

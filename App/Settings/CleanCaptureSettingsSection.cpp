@@ -16,7 +16,7 @@ CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form, Acc
   QFormLayout* element = form.section(tr("Element captures"));
   QCheckBox* elements = form.toggle(element, tr("Capture buttons, panels and other parts of a window"),
                                     [](CapturePreferences& p) -> bool& { return p.elementCapture.enabled; });
-  form.withheldHere(element, {elements}, DesktopAbility::elementPositions);
+  form.withheldHere(element, {elements}, ActionID::captureElement);
   std::vector<std::pair<int, QString>> paddings;
   for (int points : ElementCapturePreferences::paddingChoices) paddings.emplace_back(points, pointsTitle(points));
   QComboBox* padding = form.picker<int>(
@@ -28,7 +28,7 @@ CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form, Acc
                                          "(AT-SPI), which isn't answering. Until it does, Capture Element captures "
                                          "whole windows."));
   auto* openAccessibility = new SettingsLinkButton(tr("Open Accessibility Settings…"),
-                                                   SettingsDestination::Kind::accessibility, false);
+                                                   SettingsDestination::Kind::accessibility, false, form.abilities().names);
   openAccessibility->setObjectName(QStringLiteral("openAccessibility"));
   element->addRow(openAccessibility);
   auto* again = new QPushButton(tr("Check Again"));

@@ -13,6 +13,7 @@
 #include "Background/Background.h"
 #include "Core/Base/DefaultsStore.h"
 #include "Core/Base/Environment.h"
+#include "Platform/DesktopAbilities.h"
 #include "Platform/DesktopScreenshotKeys.h"
 
 namespace pictrove {
@@ -22,7 +23,7 @@ DesktopKeysSection::DesktopKeysSection(SettingsForm& form, DefaultsStore& defaul
                                        std::function<void()> registerHotkeys)
     : QObject(&form), form_(form), defaults_(defaults), registerHotkeys_(std::move(registerHotkeys)) {
   if (makeKeys) keys_ = makeKeys();
-  if (!keys_) keys_ = makeDesktopScreenshotKeys(processEnvironment());
+  if (!keys_) keys_ = makeDesktopScreenshotKeys(form.abilities().names);
   desktop_ = keys_->desktop();
 
   QFormLayout* section = form.section(tr("The desktop's screenshot keys"));

@@ -4,6 +4,7 @@
 
 #include "App/Settings/SettingsForm.h"
 #include "Core/Capture/ImageService.h"
+#include "Platform/DesktopAbilities.h"
 
 namespace pictrove {
 
@@ -34,7 +35,8 @@ void addOpenImagesSection(SettingsForm& form, bool trayTakesDrops) {
                                                   QString::fromUtf8(summary(service).data(), summary(service).size())));
   form.caption(open, QObject::tr("They show up once Pictrove is installed. They need no permission."));
   auto* desktopShortcuts =
-      new SettingsLinkButton(QObject::tr("Open Keyboard Shortcuts…"), SettingsDestination::Kind::keyboardShortcuts, false);
+      new SettingsLinkButton(QObject::tr("Open Keyboard Shortcuts…"), SettingsDestination::Kind::keyboardShortcuts, false,
+                             form.abilities().names);
   open->addRow(desktopShortcuts);
   open->setRowVisible(desktopShortcuts, desktopShortcuts->showsSomething());
 }

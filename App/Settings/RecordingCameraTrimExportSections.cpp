@@ -118,7 +118,7 @@ void addRecordingCameraTrimExportSections(SettingsForm& form, RecordingService& 
   for (QWidget* row : {shape, size, corner, device}) form.showWhen(camera, row, on);
   // Where the desktop places windows itself the bubble is drawn into the
   // video, and there is no window to drag.
-  if (recording.withheld(DesktopAbility::windowPlacement))
+  if (recording.abilities().withheld(DesktopAbility::windowPlacement))
     form.caption(camera, QObject::tr("A bubble with your camera in a corner of what you record, in the video. The "
                                      "camera is on only while recording."));
   else

@@ -77,27 +77,41 @@ QCheckBox* SettingsForm::toggle(QFormLayout* section, const QString& label, Fiel
   return box;
 }
 
-bool SettingsForm::withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls,
-                                DesktopAbility ability) {
-  std::optional<std::string> why = desktop_ ? desktop_->withheld(ability) : std::nullopt;
+DesktopAbilities SettingsForm::abilities() const {
+  return desktop_ != nullptr ? desktop_->abilities() : DesktopAbilities{};
+}
+
+namespace {
+
+bool withholdControls(SettingsForm& form, QFormLayout* section, std::initializer_list<QWidget*> controls,
+                      const std::optional<std::string>& why,
+                      std::vector<std::function<void(const CapturePreferences&)>>& followers) {
   if (!why) return false;
   for (QWidget* control : controls) {
     control->setEnabled(false);
     // Whatever the settings say, it stays off here.
-    followers_.push_back([control](const CapturePreferences&) { control->setEnabled(false); });
+    followers.push_back([control](const CapturePreferences&) { control->setEnabled(false); });
   }
-  QLabel* label = caption(section, QString::fromStdString(*why), MakerPalette::warning);
+  QLabel* label = form.caption(section, QString::fromStdString(*why), MakerPalette::warning);
   label->setObjectName(QStringLiteral("withheldOnThisDesktop"));
   return true;
 }
 
-std::optional<std::string> SettingsForm::withheldWhy(DesktopAbility ability) const {
-  return desktop_ != nullptr ? desktop_->withheld(ability) : std::nullopt;
+}  // namespace
+
+bool SettingsForm::withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls,
+                                DesktopAbility ability) {
+  return withholdControls(*this, section, controls, abilities().withheld(ability), followers_);
 }
 
-bool SettingsForm::withholds(DesktopAbility ability) const {
-  return desktop_ != nullptr && desktop_->withheld(ability).has_value();
+bool SettingsForm::withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls,
+                                const ActionID& action) {
+  return withholdControls(*this, section, controls, abilities().withheld(action), followers_);
 }
+
+std::optional<std::string> SettingsForm::withheldWhy(DesktopAbility ability) const { return abilities().withheld(ability); }
+
+bool SettingsForm::withholds(DesktopAbility ability) const { return withheldWhy(ability).has_value(); }
 
 void SettingsForm::showSectionWhen(QFormLayout* section, Test test) {
   follow([box = section->parentWidget(), test = std::move(test)](const CapturePreferences& p) { box->setVisible(test(p)); });
@@ -131,7 +145,7 @@ QString shortcutText(const CapturePreferences& preferences, HotkeyAction action,
   return it == preferences.hotkeys.end() ? none : QString::fromStdString(it->second.display());
 }
 
-CardWay SettingsForm::cardWay() const { return desktop_ != nullptr ? desktop_->cardWay() : CardWay::corner; }
+CardWay SettingsForm::cardWay() const { return abilities().cardWay(); }
 
 bool SettingsForm::cardsKeptInPlace() const {
   return desktop_ != nullptr && desktop_->ownWindows().keepsWindowsInPlace();

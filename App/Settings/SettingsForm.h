@@ -23,6 +23,7 @@
 namespace pictrove {
 
 class DesktopBackend;
+struct DesktopAbilities;
 enum class DesktopAbility;
 
 class SettingsForm : public QScrollArea {
@@ -73,9 +74,14 @@ class SettingsForm : public QScrollArea {
     return box;
   }
 
+  // What this desktop can do; an X11 one's table without a desktop.
+  DesktopAbilities abilities() const;
   // Where this desktop doesn't allow what `controls` need: they are offered
   // disabled, and a caption says why in one sentence. True when withheld.
   bool withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls, DesktopAbility ability);
+  // The same for the switches of an action's feature, as the palette and the
+  // tray withhold the action.
+  bool withheldHere(QFormLayout* section, std::initializer_list<QWidget*> controls, const ActionID& action);
   // Whether this desktop withholds `ability`, for a choice that still works another way there.
   bool withholds(DesktopAbility ability) const;
   // The sentence saying why, where it does.

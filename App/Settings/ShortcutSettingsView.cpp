@@ -45,7 +45,7 @@ ShortcutSettingsView::ShortcutSettingsView(const Uses& uses, Hooks hooks)
       recorder_(*this, uses.hotkeys) {
   setObjectName(QStringLiteral("shortcutSettings"));
   if (DesktopBackend* desktop = uses.desktop;
-      desktop != nullptr && (desktop->shortcutWay() != DesktopBackend::ShortcutWay::taken ||
+      desktop != nullptr && (desktop->abilities().shortcuts != DesktopBackend::ShortcutWay::taken ||
                              !desktopShortcuts_.shortcutCommands().empty()))
     addDesktopSection(*desktop);
   QFormLayout* global = section(tr("Global shortcuts"));
@@ -57,7 +57,8 @@ ShortcutSettingsView::ShortcutSettingsView(const Uses& uses, Hooks hooks)
     return tr("These work from any app.") + QLatin1Char(' ') + change;
   });
   // The desktop's own shortcuts, where ours may clash with them.
-  auto* desktopShortcuts = new SettingsLinkButton(tr("Open Keyboard Shortcuts…"), SettingsDestination::Kind::keyboardShortcuts, false);
+  auto* desktopShortcuts = new SettingsLinkButton(tr("Open Keyboard Shortcuts…"),
+                                                  SettingsDestination::Kind::keyboardShortcuts, false, abilities().names);
   desktopShortcuts->setObjectName(QStringLiteral("openKeyboardShortcuts"));
   global->addRow(desktopShortcuts);
   global->setRowVisible(desktopShortcuts, desktopShortcuts->showsSomething());
@@ -112,11 +113,13 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
   QFormLayout* here = section(tr("Shortcuts on this desktop"));
   const std::string forwarder = DesktopShortcuts::forwarder();
   if (DesktopKeyBindings* bindings = desktop.keyBindings();
-      bindings != nullptr && desktop.shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings) {
+      bindings != nullptr && desktop.abilities().shortcuts == DesktopBackend::ShortcutWay::desktopBindings) {
     desktopPlace_ = QString::fromStdString(bindings->place());
     caption(here, tr("This Wayland desktop doesn't let programs take shortcuts, but it runs its own. Pictrove can add "
                      "its capture and recording shortcuts to %1; they then follow the changes you make here, and "
-                     "clearing one here removes it there. Pictrove never touches shortcuts it didn't add.")
+                     "clearing one here removes it there. The keys of its actions (the command palette, Delete Last "
+                     "Capture, Paste as Markdown) are there while those are on. Pictrove never touches shortcuts it "
+                     "didn't add.")
                       .arg(desktopPlace_));
     QLabel* added = caption(here, QString());
     added->setObjectName(QStringLiteral("desktopShortcutsAdded"));
@@ -133,7 +136,8 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
       }
       added->setText(lines.isEmpty() ? QString() : tr("Added to %1:").arg(desktopPlace_) + QLatin1Char('\n') + lines.join('\n'));
       added->setVisible(!lines.isEmpty());
-      add->setText(lines.isEmpty() ? tr("Add to %1").arg(desktopPlace_) : tr("Remove from %1").arg(desktopPlace_));
+      add->setText(boundByDesktop_.empty() ? tr("Add to %1").arg(desktopPlace_)
+                                           : tr("Remove from %1").arg(desktopPlace_));
     });
     connect(add, &QPushButton::clicked, this, [this] {
       if (boundByDesktop_.empty()) desktopShortcuts_.addDesktopShortcuts();
@@ -142,17 +146,17 @@ void ShortcutSettingsView::addDesktopSection(DesktopBackend& desktop) {
     });
     return;
   }
-  const bool sway = DesktopShortcuts::onSway();
-  const bool asked = desktop.shortcutWay() == DesktopBackend::ShortcutWay::taken;
+  const bool sway = desktop.abilities().sway();
+  const bool asked = desktop.abilities().shortcuts == DesktopBackend::ShortcutWay::taken;
   caption(here, asked  ? tr("Your desktop didn't bind Pictrove's shortcuts. Bind these keys to these commands in its "
                             "keyboard settings, and it runs the captures for Pictrove:")
                 : sway ? tr("This Wayland desktop doesn't let programs take shortcuts. Add these lines to your sway "
                             "configuration, then reload it, and sway runs the captures for Pictrove:")
                        : tr("This Wayland desktop doesn't let programs take shortcuts. Bind these keys to these "
                             "commands in your desktop's keyboard settings, and it runs the captures for Pictrove:"));
-  QLabel* lines = caption(here, [forwarder, sway](const CapturePreferences& p) {
+  QLabel* lines = caption(here, [this, forwarder, sway](const CapturePreferences& p) {
     QStringList out;
-    for (const std::string& line : DesktopShortcuts::byHand(DesktopShortcuts::Keys::of(p), forwarder, sway)) out << QString::fromStdString(line);
+    for (const std::string& line : DesktopShortcuts::byHand(desktopShortcuts_.keys(p), forwarder, sway)) out << QString::fromStdString(line);
     return out.join('\n');
   }, MakerPalette::ink);
   lines->setObjectName(QStringLiteral("desktopShortcutLines"));
@@ -219,10 +223,7 @@ void ShortcutSettingsView::addRow(QFormLayout* section, HotkeyAction action) {
     clash->setVisible(warning.has_value());
     // A feature this desktop withholds can't be switched on: its reason is the desktop's.
     std::optional<std::string> why = p.switchReason(action);
-    if (action == HotkeyAction::captureElement || action == HotkeyAction::captureScrolling)
-      if (auto withheld = withheldWhy(action == HotkeyAction::captureElement ? DesktopAbility::elementPositions
-                                                                             : DesktopAbility::postedInput))
-        why = withheld;
+    if (auto withheld = abilities().withheld(action)) why = withheld;
     reason->setText(why ? QString::fromStdString(*why) : QString());
     reason->setVisible(why.has_value());
     const AppAction* row = ActionCatalog::action(action);

@@ -58,6 +58,8 @@
 namespace pictrove {
 
 AppDelegate::AppDelegate(Uses uses, Hooks hooks) : uses_(std::move(uses)), hooks_(std::move(hooks)) {
+  // Dark unless the desktop says its panel is light.
+  if (uses_.session != nullptr) darkPanel_ = TrayPanel::dark(uses_.session->abilities().plasma()).value_or(true);
   elapsedTimer_.setInterval(500);
   connect(&elapsedTimer_, &QTimer::timeout, this, [this] { updateElapsed(); });
   quitWatch_.setSingleShot(true);
@@ -100,39 +102,44 @@ QIcon drawnIcon(const std::function<void(QPainter&, double)>& draw) {
 
 // The icon while image files are dragged over it: the same viewfinder on a
 // plate of the accent colour.
-QIcon dropIcon() {
-  static const QIcon icon = drawnIcon([](QPainter& painter, double s) {
-    QColor plate = MakerPalette::accent.resolved(true);
-    plate.setAlphaF(0.35);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(plate);
-    painter.drawRoundedRect(QRectF(0.5 * s, 0.5 * s, 15 * s, 15 * s), 3 * s, 3 * s);
-    AppDelegate::menuBarIcon().paint(&painter, QRect(0, 0, int(16 * s), int(16 * s)));
-  });
-  return icon;
+QIcon dropIcon(bool darkPanel) {
+  auto make = [](bool dark) {
+    return drawnIcon([dark](QPainter& painter, double s) {
+      QColor plate = MakerPalette::accent.resolved(true);
+      plate.setAlphaF(0.35);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(plate);
+      painter.drawRoundedRect(QRectF(0.5 * s, 0.5 * s, 15 * s, 15 * s), 3 * s, 3 * s);
+      AppDelegate::menuBarIcon(dark).paint(&painter, QRect(0, 0, int(16 * s), int(16 * s)));
+    });
+  };
+  static const QIcon icons[] = {make(false), make(true)};
+  return icons[darkPanel ? 1 : 0];
 }
 
 }  // namespace
 
-QIcon AppDelegate::menuBarIcon() {
-  // Drawn for the panel it sits on: dark unless the desktop says its panel is light.
-  static const bool darkPanel = TrayPanel::dark().value_or(true);
-  static const QIcon icon = drawnIcon([](QPainter& painter, double s) {
-    // A viewfinder: four corners around a dot.
-    QPen pen(MakerPalette::accent.resolved(darkPanel), 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    QPainterPath corners;
-    const double a = 2.5 * s, b = 13.5 * s, l = 3.5 * s;
-    corners.moveTo(a, a + l); corners.lineTo(a, a); corners.lineTo(a + l, a);
-    corners.moveTo(b - l, a); corners.lineTo(b, a); corners.lineTo(b, a + l);
-    corners.moveTo(b, b - l); corners.lineTo(b, b); corners.lineTo(b - l, b);
-    corners.moveTo(a + l, b); corners.lineTo(a, b); corners.lineTo(a, b - l);
-    painter.drawPath(corners);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(MakerPalette::accent.resolved(darkPanel));
-    painter.drawEllipse(QPointF(8 * s, 8 * s), 2.2 * s, 2.2 * s);
-  });
-  return icon;
+QIcon AppDelegate::menuBarIcon(bool darkPanel) {
+  // Drawn for the panel it sits on.
+  auto make = [](bool dark) {
+    return drawnIcon([dark](QPainter& painter, double s) {
+      // A viewfinder: four corners around a dot.
+      QPen pen(MakerPalette::accent.resolved(dark), 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+      painter.setPen(pen);
+      QPainterPath corners;
+      const double a = 2.5 * s, b = 13.5 * s, l = 3.5 * s;
+      corners.moveTo(a, a + l); corners.lineTo(a, a); corners.lineTo(a + l, a);
+      corners.moveTo(b - l, a); corners.lineTo(b, a); corners.lineTo(b, a + l);
+      corners.moveTo(b, b - l); corners.lineTo(b, b); corners.lineTo(b - l, b);
+      corners.moveTo(a + l, b); corners.lineTo(a, b); corners.lineTo(a, b - l);
+      painter.drawPath(corners);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(MakerPalette::accent.resolved(dark));
+      painter.drawEllipse(QPointF(8 * s, 8 * s), 2.2 * s, 2.2 * s);
+    });
+  };
+  static const QIcon icons[] = {make(false), make(true)};
+  return icons[darkPanel ? 1 : 0];
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -145,7 +152,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   // And what it couldn't get into the save folder goes there now.
   uses_.capture.placeLeftScreenshots();
   if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
-  statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon());
+  statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon(darkPanel_));
   statusItem_->setToolTip(QStringLiteral("Pictrove"));
   connect(&menu_, &QMenu::aboutToShow, this, [this] {
     uses_.permission.refresh();
@@ -174,8 +181,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   trayDrops_ = std::make_unique<TrayDropTarget>(
       uses_.openImages, [&windows = uses_.windows](bool takes) { windows.trayTakesDrops = takes; });
   trayDrops_->highlight = [this](bool on) {
-    if (on) statusItem_->setIcon(dropIcon());
-    else statusItem_->setIcon(indicator_ ? TrayIndicator::icon(*indicator_) : menuBarIcon());
+    if (on) statusItem_->setIcon(dropIcon(darkPanel_));
+    else statusItem_->setIcon(indicator_ ? TrayIndicator::icon(*indicator_) : menuBarIcon(darkPanel_));
     shownIcon_ = statusItem_->icon().cacheKey();
   };
   trayDrops_->install();
@@ -296,7 +303,7 @@ QString AppDelegate::noTrayNotice() {
             "again from your applications.");
 }
 
-CardWay AppDelegate::cardWay() const { return uses_.session != nullptr ? uses_.session->cardWay() : CardWay::corner; }
+CardWay AppDelegate::cardWay() const { return uses_.session != nullptr ? uses_.session->abilities().cardWay() : CardWay::corner; }
 
 DesktopNotifications* AppDelegate::notifications() const {
   return uses_.session != nullptr ? uses_.session->notifications() : nullptr;
@@ -424,7 +431,7 @@ void AppDelegate::showIndicator(const std::optional<TrayIndicator::State>& state
   // Redrawn only when it changes, so the tray doesn't flicker twice a second.
   if (state == indicator_ && shownIcon_ == statusItem_->icon().cacheKey()) return;
   indicator_ = state;
-  statusItem_->setIcon(state ? TrayIndicator::icon(*state) : menuBarIcon());
+  statusItem_->setIcon(state ? TrayIndicator::icon(*state) : menuBarIcon(darkPanel_));
   shownIcon_ = statusItem_->icon().cacheKey();
 }
 

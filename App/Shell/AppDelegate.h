@@ -160,8 +160,8 @@ class AppDelegate final : public QObject {
   QuickAccessController* quickAccess() const { return quickAccess_.get(); }
   NotchHUDController* notch() const { return notch_.get(); }
 
-  // The tray icon, drawn once.
-  static QIcon menuBarIcon();
+  // The tray icon for a dark panel or a light one, each drawn once.
+  static QIcon menuBarIcon(bool darkPanel = true);
 
  protected:
   // A quit asked of the application (the session ending, the desktop's
@@ -205,6 +205,8 @@ class AppDelegate final : public QObject {
   std::optional<TrayIndicator::State> indicator_;
   qint64 shownIcon_ = 0;
   std::optional<std::string> shownRecordingError_;
+  // Whether the panel the tray icon sits on is dark, as the desktop says.
+  bool darkPanel_ = true;
   bool wasRecording_ = false;
   // A quit under way: asked, or past asking and waiting for a recording.
   bool quitting_ = false;

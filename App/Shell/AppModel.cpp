@@ -253,8 +253,7 @@ AppModel::AppModel(Services services)
                               services_.surfaces,
                               *actions_,
                               ownWindows(),
-                              shellWindows_,
-                              services_.desktop};
+                              shellWindows_};
     CommandPalette::Hooks hooks;
     hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
     DesktopService& desktop = *desktopService_;
@@ -497,7 +496,7 @@ SettingsUses AppModel::settingsUses() {
 void AppModel::settingsChanged(const CapturePreferences& previous) {
   const CapturePreferences& now = preferences();
   if (affectsShortcuts(previous, now)) Q_EMIT shortcutsChanged();
-  if (DesktopShortcuts::Keys::of(previous) != DesktopShortcuts::Keys::of(now)) desktopShortcuts_->followDesktopShortcuts();
+  if (desktopShortcuts_->keys(previous) != desktopShortcuts_->keys(now)) desktopShortcuts_->followDesktopShortcuts();
   followRetention(previous, now, *historyService_);
   if (!previous.keepHistory && now.keepHistory) historyService_->historyTurnedOn();
   if (previous.elementCapture.enabled != now.elementCapture.enabled)
@@ -594,7 +593,7 @@ void AppModel::followShortcutSettings(bool follow) {
 }
 
 void AppModel::registerHotkeys() {
-  DesktopShortcuts::Keys keys = DesktopShortcuts::Keys::of(preferences());
+  DesktopShortcuts::Keys keys = desktopShortcuts_->keys(preferences());
   hotkeys_.registerHotkeys(keys.global, keys.commands);
 }
 
@@ -675,7 +674,7 @@ StatusMenu::Uses AppModel::statusMenu() {
   uses.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
   uses.screenAccess = [&permission = *permission_] { return permission.access() == ScreenRecordingAccess::granted; };
   uses.syncOn = [&sync = *sync_] { return sync.preferences().enabled; };
-  uses.updatesUnavailable = [&updates = *updates_] { return updates.updater().startupError(); };
+  uses.notHere = [&actions = *actions_] { return actions.notHere(); };
   uses.quit = [&requests] { requests.quit(); };
   return uses;
 }

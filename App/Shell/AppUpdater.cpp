@@ -41,7 +41,17 @@ AppUpdater::AppUpdater(Uses uses, std::filesystem::path bundle,
 
 AppUpdater::~AppUpdater() { updater_->cycleObserver = nullptr; }
 
-void AppUpdater::start() { updater_->start(); }
+void AppUpdater::start() {
+  updater_->start();
+  started_ = true;
+}
+
+std::optional<std::string> AppUpdater::unavailable() const {
+  if (const std::optional<std::string>& why = updater_->startupError()) return why;
+  // Until it starts, with the application, nothing is known.
+  if (started_ && !updater_->canCheckForUpdates()) return "Pictrove is checking for updates already.";
+  return std::nullopt;
+}
 
 void AppUpdater::checkForUpdates() {
   if (!updater_->canCheckForUpdates()) {

@@ -48,6 +48,9 @@ class AppUpdater final : public QObject, public UpdateCycleObserver {
   void updateCycleFinished(UpdateCheckKind kind, const std::optional<UpdateProblem>& error) override;
 
   SibraUpdater& updater() { return *updater_; }
+  // Why the person's check can't run now, in one sentence (a build that
+  // names no feed, a check already under way); none when it can.
+  std::optional<std::string> unavailable() const;
   bool userCheckPending() const { return userCheckPending_; }
 
   // The single-instance name: let go before the new version starts, taken
@@ -66,6 +69,7 @@ class AppUpdater final : public QObject, public UpdateCycleObserver {
   Uses uses_;
   std::unique_ptr<SibraUpdater> updater_;
   bool userCheckPending_ = false;
+  bool started_ = false;
   QTimer* waiting_ = nullptr;
 };
 

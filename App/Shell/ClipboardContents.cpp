@@ -85,11 +85,13 @@ void ClipboardContents::bytes(const std::string& mimeType, Background::Guard own
 }
 
 std::optional<ClipboardContents::Offer> ClipboardContents::known() {
-  if (const QMimeData* ours = held()) return offerOf(*ours);
+  // Following starts with the first question, also while our own copy is
+  // held: the change that ends it is what a held file waits for.
   if (!following_) {
     following_ = true;
-    refresh();
+    if (held() == nullptr) refresh();
   }
+  if (const QMimeData* ours = held()) return offerOf(*ours);
   return known_;
 }
 

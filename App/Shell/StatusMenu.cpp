@@ -37,6 +37,13 @@ QAction* item(QMenu& menu, const QString& title, const QString& symbol, const st
   return action;
 }
 
+void offerHere(QAction& item, const ActionID& id, const ActionsInThisBuild::NotHere& notHere) {
+  std::optional<std::string> why = notHere ? notHere(id) : std::nullopt;
+  if (!why) return;
+  item.setEnabled(false);
+  item.setToolTip(QObject::tr(why->c_str()));
+}
+
 namespace {
 
 // Only a key that works is shown: where the desktop runs none of them, a
@@ -98,6 +105,7 @@ void fill(QMenu& menu, const Uses& uses, Clipboard clipboard) {
   const CapturePreferences& settings = uses.state.preferences();
   const ActionPreferences& actions = settings.actions;
   const std::map<HotkeyAction, Hotkey> working = uses.desktopShortcuts.workingHotkeys();
+  const ActionsInThisBuild::NotHere notHere = uses.notHere ? uses.notHere() : nullptr;
   if (actions.isOn(ActionID::showHistory))
     item(menu, QObject::tr("History\u2026"), "clock.arrow.circlepath", shortcut(working, HotkeyAction::showHistory),
          [uses] { uses.run(ActionID::showHistory, PaletteTarget{}); });
@@ -110,14 +118,17 @@ void fill(QMenu& menu, const Uses& uses, Clipboard clipboard) {
     item(menu, QObject::tr("Capture Window"), "macwindow", shortcut(working, HotkeyAction::captureWindow),
          [uses] { uses.perform(HotkeyAction::captureWindow); });
   if (actions.isOn(ActionID::captureElement) && settings.elementCapture.enabled)
-    item(menu, QObject::tr("Capture Element"), "cursorarrow.rays", shortcut(working, HotkeyAction::captureElement),
-         [uses] { uses.perform(HotkeyAction::captureElement); });
+    offerHere(*item(menu, QObject::tr("Capture Element"), "cursorarrow.rays",
+                    shortcut(working, HotkeyAction::captureElement),
+                    [uses] { uses.perform(HotkeyAction::captureElement); }),
+              ActionID::captureElement, notHere);
   std::vector<CaptureModeMenu::Item> tools = CaptureModeMenu::items(settings);
   for (CaptureModeMenu::Item& measure : MeasureMenu::items(settings)) tools.push_back(std::move(measure));
   for (const CaptureModeMenu::Item& mode : tools) {
     HotkeyAction action = mode.action;
-    item(menu, QString::fromStdString(mode.title), QString::fromStdString(mode.symbol), shortcut(working, action),
-         [uses, action] { uses.perform(action); });
+    QAction* tool = item(menu, QString::fromStdString(mode.title), QString::fromStdString(mode.symbol),
+                         shortcut(working, action), [uses, action] { uses.perform(action); });
+    if (const AppAction* row = ActionCatalog::action(action)) offerHere(*tool, row->id, notHere);
   }
   if (actions.isOn(ActionID::captureFullScreen))
     item(menu, QObject::tr("Capture Full Screen"), "display", shortcut(working, HotkeyAction::captureFullScreen),
@@ -151,7 +162,9 @@ void fill(QMenu& menu, const Uses& uses, Clipboard clipboard) {
     item(menu, ai.title, ai.symbol, std::nullopt, [uses, ai] { AIMenu::choose(ai, uses.run); });
   AgentMenu::addItems(menu, {uses.state, uses.history, uses.sendToAgent, uses.ai, uses.showSettings});
   if (auto last = DeleteLastMenu::item(settings, uses.history.history()))
-    item(menu, last->title, last->symbol, last->hotkey, [uses] { uses.run(ActionID::deleteLastCapture, PaletteTarget{}); });
+    item(menu, last->title, last->symbol,
+         uses.desktopShortcuts.workingHotkey(*ActionCatalog::action(ActionID::deleteLastCapture), working),
+         [uses] { uses.run(ActionID::deleteLastCapture, PaletteTarget{}); });
   if (settings.openImages && actions.isOn(ActionID::editClipboardImage)) {
     QAction* edit = item(menu, QObject::tr("Edit Image from Clipboard"), "doc.on.clipboard", std::nullopt,
                          [uses] { uses.run(ActionID::editClipboardImage, PaletteTarget{}); });
@@ -173,7 +186,7 @@ void fill(QMenu& menu, const Uses& uses, Clipboard clipboard) {
   if (!uses.screenAccess() && actions.isOn(ActionID::permissionHelp))
     item(menu, QObject::tr("Screen Sharing Permission\u2026"), "exclamationmark.triangle", std::nullopt,
          [uses] { uses.run(ActionID::permissionHelp, PaletteTarget{}); });
-  UpdateMenu::addItems(menu, uses);
+  UpdateMenu::addItems(menu, uses, notHere);
   // Keys that would only work while this menu is open aren't shown: a tray
   // menu's labels are read as shortcuts that work from anywhere.
   item(menu, QObject::tr("Settings\u2026"), "gearshape", std::nullopt,

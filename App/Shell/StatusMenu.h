@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "App/Palette/ActionsInThisBuild.h"
 #include "App/Settings/SettingsTab.h"
 #include "App/Shell/ShellWindows.h"
 #include "Core/Actions/AppAction.h"
@@ -51,8 +52,9 @@ struct Uses {
   std::function<bool()> screenAccess = nullptr;
   // Whether sync is on, which offers the other computers' captures.
   std::function<bool()> syncOn = nullptr;
-  // Why no update check can run; none where it can.
-  std::function<std::optional<std::string>()> updatesUnavailable = nullptr;
+  // Why each action can't run here now, as the palette says it (what the
+  // desktop withholds, an update check that can't run); unset: all can.
+  std::function<ActionsInThisBuild::NotHere()> notHere = nullptr;
   std::function<void()> quit = nullptr;
   // Whether the clipboard offers an image, as last read since it changed;
   // unset: it may.
@@ -63,6 +65,10 @@ struct Uses {
 // ("Ctrl+Shift+4") in the menu's shortcut column.
 QAction* item(QMenu& menu, const QString& title, const QString& symbol, const std::optional<Hotkey>& hotkey,
               std::function<void()> perform);
+
+// An item of an action that can't run here is offered disabled, its tool
+// tip saying why, as the palette offers its row; `notHere` may be unset.
+void offerHere(QAction& item, const ActionID& id, const ActionsInThisBuild::NotHere& notHere);
 
 // Reading the clipboard asks its owner, another program: the menu filled at
 // the start leaves it alone and is filled again, clipboard and all, before

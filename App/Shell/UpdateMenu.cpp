@@ -22,7 +22,7 @@ bool imported(DefaultsStore& defaults) {
 
 }  // namespace
 
-void addItems(QMenu& menu, const StatusMenu::Uses& uses) {
+void addItems(QMenu& menu, const StatusMenu::Uses& uses, const ActionsInThisBuild::NotHere& notHere) {
   const ActionPreferences& actions = uses.state.preferences().actions;
   auto run = [uses](const ActionID& id) { return [uses, id] { uses.run(id, PaletteTarget{}); }; };
   if (actions.isOn(ActionID::otherMacs) && uses.syncOn())
@@ -37,11 +37,8 @@ void addItems(QMenu& menu, const StatusMenu::Uses& uses) {
   if (actions.isOn(ActionID::checkForUpdates)) {
     QAction* check = StatusMenu::item(menu, QObject::tr("Check for Updates\u2026"), "arrow.triangle.2.circlepath",
                                       std::nullopt, run(ActionID::checkForUpdates));
-    // A build that names no feed can never check: say so instead of beeping.
-    if (const auto why = uses.updatesUnavailable()) {
-      check->setEnabled(false);
-      check->setToolTip(QObject::tr(why->c_str()));
-    }
+    // A build that names no feed can never check: it says so instead of beeping.
+    StatusMenu::offerHere(*check, ActionID::checkForUpdates, notHere);
   }
 }
 

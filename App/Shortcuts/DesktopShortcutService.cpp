@@ -17,6 +17,14 @@ DesktopShortcutService::DesktopShortcutService(AppState& state, HotkeyCenter& ho
 
 const CapturePreferences& DesktopShortcutService::preferences() const { return state_.preferences(); }
 
+DesktopAbilities DesktopShortcutService::abilities() const {
+  return desktop_ != nullptr ? desktop_->abilities() : DesktopAbilities{};
+}
+
+DesktopShortcuts::Keys DesktopShortcutService::keys(const CapturePreferences& preferences) const {
+  return DesktopShortcuts::Keys::of(preferences, abilities());
+}
+
 std::optional<Hotkey> DesktopShortcutService::hotkey(const AppAction& action) const {
   if (action.shortcut) {
     auto it = preferences().hotkeys.find(*action.shortcut);
@@ -32,21 +40,22 @@ void DesktopShortcutService::addDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem =
-          bindings->replaceOurs(DesktopShortcuts::wanted(DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder())))
+          bindings->replaceOurs(DesktopShortcuts::wanted(keys(preferences()), DesktopShortcuts::forwarder())))
     present_(*problem);
 }
 
 void DesktopShortcutService::removeDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
-  if (auto problem = bindings->replaceOurs({})) present_(*problem);
+  const auto kept = DesktopShortcuts::withoutShortcuts(keys(preferences()), DesktopShortcuts::forwarder());
+  if (auto problem = bindings->replaceOurs(kept)) present_(*problem);
 }
 
 void DesktopShortcutService::followDesktopShortcuts() {
   DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
   if (bindings == nullptr) return;
   if (auto problem =
-          DesktopShortcuts::follow(*bindings, DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder()))
+          DesktopShortcuts::follow(*bindings, keys(preferences()), DesktopShortcuts::forwarder()))
     present_(*problem);
 }
 
@@ -92,7 +101,7 @@ std::map<ActionID, Hotkey> DesktopShortcutService::workingCommands() const {
 bool DesktopShortcutService::desktopBindsNone() {
   DesktopBackend* desktop = desktop_;
   if (desktop == nullptr || desktop->kind() != DesktopKind::wayland ||
-      desktop->shortcutWay() != DesktopBackend::ShortcutWay::taken || hotkeys_.awaitsDesktop())
+      desktop->abilities().shortcuts != ShortcutWay::taken || hotkeys_.awaitsDesktop())
     return false;
   return !hotkeys_.failures().empty() && !hotkeys_.holdsAnyAction();
 }
@@ -100,36 +109,40 @@ bool DesktopShortcutService::desktopBindsNone() {
 std::vector<std::string> DesktopShortcutService::shortcutCommands() {
   DesktopBackend* desktop = desktop_;
   if (desktop == nullptr) return {};
+  const DesktopAbilities table = desktop->abilities();
   // Where the desktop was asked to bind them: by hand only once it answered
   // that it binds none.
-  if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::taken && !desktopBindsNone()) return {};
+  if (table.shortcuts == ShortcutWay::taken && !desktopBindsNone()) return {};
   DesktopKeyBindings* bindings = desktop->keyBindings();
-  if (desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings && bindings != nullptr &&
-      !bindings->ours().empty())
-    return {};
-  return DesktopShortcuts::byHand(DesktopShortcuts::Keys::of(preferences()), DesktopShortcuts::forwarder(),
-                                  DesktopShortcuts::onSway());
+  if (table.shortcuts == ShortcutWay::desktopBindings && bindings != nullptr) {
+    const std::vector<DesktopKeyBindings::Binding> ours = bindings->ours();
+    if (std::any_of(ours.begin(), ours.end(), DesktopShortcuts::isShortcutBinding)) return {};
+  }
+  // The actions' own keys the desktop runs already need no line.
+  DesktopShortcuts::Keys toBind = DesktopShortcuts::Keys::of(preferences(), table);
+  std::erase_if(toBind.commands, [&](const auto& entry) { return boundByDesktop(entry.first); });
+  return DesktopShortcuts::byHand(toBind, DesktopShortcuts::forwarder(), table.sway());
 }
 
 GuideShortcuts DesktopShortcutService::guideShortcuts(bool welcomeAddsThem) {
   GuideShortcuts shortcuts;
   DesktopBackend* desktop = desktop_;
   DesktopKeyBindings* bindings = desktop != nullptr ? desktop->keyBindings() : nullptr;
-  if (welcomeAddsThem && bindings != nullptr &&
-      desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings) {
+  const DesktopAbilities table = abilities();
+  if (welcomeAddsThem && bindings != nullptr && table.shortcuts == ShortcutWay::desktopBindings) {
     shortcuts.addedTo = bindings->place();
     shortcuts.removedIn = bindings->removedIn();
   }
   shortcuts.toBind = shortcutCommands();
   shortcuts.work = shortcuts.toBind.empty();
+  shortcuts.withheld = table.withheldShortcuts();
   // A Wayland desktop asked to bind them may bind only some: only those have keys.
-  if (shortcuts.work && desktop != nullptr && desktop->kind() == DesktopKind::wayland &&
-      desktop->shortcutWay() == DesktopBackend::ShortcutWay::taken && !hotkeys_.failures().empty()) {
+  if (shortcuts.work && desktop != nullptr && table.session == DesktopKind::wayland &&
+      table.shortcuts == ShortcutWay::taken && !hotkeys_.failures().empty()) {
     shortcuts.runByDesktop = workingHotkeys();
     shortcuts.waiting = shortcuts.runByDesktop.empty() && hotkeys_.awaitsDesktop();
   }
-  if (shortcuts.work && bindings != nullptr &&
-      desktop->shortcutWay() == DesktopBackend::ShortcutWay::desktopBindings)
+  if (shortcuts.work && bindings != nullptr && table.shortcuts == ShortcutWay::desktopBindings)
     for (const DesktopKeyBindings::Binding& binding : bindings->ours())
       if (HotkeyAction action{}; fromString(binding.id, action))
         if (auto it = preferences().hotkeys.find(action); it != preferences().hotkeys.end())

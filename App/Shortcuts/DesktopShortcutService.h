@@ -12,6 +12,8 @@
 #include "Core/Actions/AppAction.h"
 #include "Core/Capture/GuideShortcuts.h"
 #include "Core/Settings/CapturePreferences.h"
+#include "App/Shortcuts/DesktopShortcuts.h"
+#include "Platform/DesktopAbilities.h"
 
 namespace pictrove {
 
@@ -48,6 +50,10 @@ class DesktopShortcutService {
   // itself, or was asked to bind them and answered that it binds none: the
   // commands to bind by hand, one line each; none elsewhere.
   std::vector<std::string> shortcutCommands();
+  // What this desktop can do, as its table says; an X11 one's without one.
+  DesktopAbilities abilities() const;
+  // The keys to register and bind here, as the settings `preferences` have them.
+  DesktopShortcuts::Keys keys(const CapturePreferences& preferences) const;
   // What the permission guide says of the shortcuts; `welcomeAddsThem`
   // where its first button adds them to the desktop's own key bindings.
   GuideShortcuts guideShortcuts(bool welcomeAddsThem);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QCoreApplication>
-#include <QStringList>
 
 #include "Core/Actions/ActionCatalog.h"
 #include "Core/Settings/CapturePreferences.h"
@@ -14,8 +13,6 @@ namespace pictrove::DesktopShortcuts {
 std::string forwarder() {
   return QCoreApplication::applicationDirPath().toStdString() + "/Helpers/pictrove-intent";
 }
-
-bool onSway() { return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains(QStringLiteral("sway")); }
 
 namespace {
 
@@ -44,9 +41,11 @@ std::vector<ToBind> toBind(const Keys& keys, const std::string& forwarder) {
 
 std::string bindingId(const ActionID& action) { return "action-" + action.rawValue; }
 
-Keys Keys::of(const CapturePreferences& preferences) {
+Keys Keys::of(const CapturePreferences& preferences, const DesktopAbilities& desktop) {
   Keys keys(preferences.registeredHotkeys());
+  std::erase_if(keys.global, [&](const auto& entry) { return desktop.withheld(entry.first).has_value(); });
   for (const auto& [id, hotkey] : preferences.registeredActionHotkeys()) {
+    if (desktop.withheld(id)) continue;
     bool taken = std::any_of(keys.global.begin(), keys.global.end(), [&](const auto& g) { return g.second == hotkey; });
     if (!taken) keys.commands.emplace(id, hotkey);
   }
@@ -74,10 +73,19 @@ std::vector<std::string> byHand(const Keys& keys, const std::string& forwarder, 
   return out;
 }
 
+bool isShortcutBinding(const DesktopKeyBindings::Binding& binding) {
+  HotkeyAction action{};
+  return fromString(binding.id, action);
+}
+
+std::vector<DesktopKeyBindings::Binding> withoutShortcuts(const Keys& keys, const std::string& forwarder) {
+  return wanted(Keys({}, keys.commands), forwarder);
+}
+
 std::optional<std::string> follow(DesktopKeyBindings& bindings, const Keys& keys, const std::string& forwarder) {
   std::vector<DesktopKeyBindings::Binding> ours = bindings.ours();
-  if (ours.empty()) return std::nullopt;
-  std::vector<DesktopKeyBindings::Binding> next = wanted(keys, forwarder);
+  const bool shortcuts = std::any_of(ours.begin(), ours.end(), isShortcutBinding);
+  std::vector<DesktopKeyBindings::Binding> next = shortcuts ? wanted(keys, forwarder) : withoutShortcuts(keys, forwarder);
   if (next == ours) return std::nullopt;
   return bindings.replaceOurs(next);
 }

@@ -9,6 +9,7 @@
 #include "Core/Actions/ActionID.h"
 #include "Core/Hotkeys/Hotkey.h"
 #include "Core/Hotkeys/HotkeyAction.h"
+#include "Platform/DesktopAbilities.h"
 #include "Platform/DesktopKeyBindings.h"
 
 namespace pictrove {
@@ -28,8 +29,9 @@ struct Keys {
   Keys(std::map<HotkeyAction, Hotkey> g, std::map<ActionID, Hotkey> c) : global(std::move(g)), commands(std::move(c)) {}
 
   // What the settings have bound: the shortcuts switched on, and the
-  // actions' own that no global shortcut already has.
-  static Keys of(const CapturePreferences& preferences);
+  // actions' own that no global shortcut already has; none of a feature
+  // `desktop` withholds.
+  static Keys of(const CapturePreferences& preferences, const DesktopAbilities& desktop);
   friend bool operator==(const Keys&, const Keys&) = default;
 };
 
@@ -41,19 +43,25 @@ std::string bindingId(const ActionID& action);
 // folder, beside this application.
 std::string forwarder();
 
-// Whether the desktop is sway, whose configuration takes the lines to bind.
-bool onSway();
-
 // One binding per shortcut, running `forwarder`, in GNOME's spelling.
 std::vector<DesktopKeyBindings::Binding> wanted(const Keys& keys, const std::string& forwarder);
 
 // What to bind by hand, one line a shortcut: sway's configuration lines on
-// sway, else "Ctrl+Shift+4: <command>".
+// sway (whose configuration takes them), else "Ctrl+Shift+4: <command>".
 std::vector<std::string> byHand(const Keys& keys, const std::string& forwarder, bool sway);
 
-// After the shortcuts changed: where some of ours are in the desktop's
-// settings, they follow (a cleared shortcut's binding goes); where none are,
-// nothing is added. The sentence why when the settings can't be written.
+// Whether a binding of ours is a global shortcut's, not an action's own.
+bool isShortcutBinding(const DesktopKeyBindings::Binding& binding);
+
+// The bindings to keep with the capture shortcuts taken out of the desktop's
+// settings: the actions' own keys, which windows show wherever they are on.
+std::vector<DesktopKeyBindings::Binding> withoutShortcuts(const Keys& keys, const std::string& forwarder);
+
+// After the shortcuts changed, and at start: the actions' own keys are in
+// the desktop's settings whatever else is, and the global shortcuts follow
+// where the person has them there (a cleared shortcut's binding goes); where
+// none are, none is added. The sentence why when the settings can't be
+// written.
 std::optional<std::string> follow(DesktopKeyBindings& bindings, const Keys& keys, const std::string& forwarder);
 
 }  // namespace DesktopShortcuts

@@ -114,8 +114,13 @@ void ShortcutSheetController::present(std::optional<HotkeyModifiers> held, bool 
   // The sheet lists only keys that work when pressed.
   const auto commands = desktopShortcuts_.workingCommands();
   const auto working = desktopShortcuts_.workingHotkeys();
-  ShortcutSheet sheet = ShortcutSheet::make(activeShortcuts(preferences, working), commands, held,
-                                            preferences.elementCapture.enabled);
+  const DesktopAbilities desktop = desktopShortcuts_.abilities();
+  std::map<HotkeyAction, Hotkey> shortcuts = activeShortcuts(preferences, working);
+  // Nor the keys of what this desktop withholds.
+  for (HotkeyAction withheld : desktop.withheldShortcuts()) shortcuts.erase(withheld);
+  ShortcutSheet sheet = ShortcutSheet::make(shortcuts, commands, held,
+                                            preferences.elementCapture.enabled && !desktop.withheld(ActionID::captureElement),
+                                            desktop.cardsUnderPointer());
   QString footer = pinned ? tr("Esc or any key closes this.")
                           : tr("Let go of %1 to close this.").arg(QString::fromStdString(held->symbols()));
   auto* panel = new ShortcutSheetPanel(sheet, footer, pinned);

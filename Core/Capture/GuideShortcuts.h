@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct GuideShortcuts {
   std::map<HotkeyAction, Hotkey> runByDesktop = {};
   // The desktop was asked to bind them and hasn't answered yet.
   bool waiting = false;
+  // Those whose feature this desktop withholds, which the guide doesn't offer.
+  std::set<HotkeyAction> withheld = {};
 
   friend bool operator==(const GuideShortcuts&, const GuideShortcuts&) = default;
 };

@@ -9,19 +9,38 @@ namespace {
 
 std::string defaultKeys(HotkeyAction action) { return hotkeyActionDefaults().at(action).display(); }
 
-std::string allSetText() {
+// "a, b and c".
+std::string listed(const std::vector<std::string>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return out;
+}
+
+// Every key, but those of the features this desktop withholds.
+std::string allSetText(const std::set<HotkeyAction>& withheld) {
   using A = HotkeyAction;
-  return "Pictrove lives in the system tray. Press " + defaultKeys(A::captureArea) + " to capture an area, " +
-         defaultKeys(A::captureWindow) + " for a window, " + defaultKeys(A::captureFullScreen) +
-         " for the whole screen, " + defaultKeys(A::captureSameArea) + " for the same area again, " +
-         defaultKeys(A::recordScreen) + " to record, " + defaultKeys(A::sendToAgent) +
-         " to send an area to your agent and " + defaultKeys(A::showHistory) + " for History. " +
-         defaultKeys(A::captureElement) +
-         " captures a button or panel once you turn on Element captures in Settings, Capture, and " +
-         defaultKeys(A::captureScrolling) + " (scrolling capture), " + defaultKeys(A::captureText) +
-         " (Capture Text), " + defaultKeys(A::captureBar) + " (the capture bar), " + defaultKeys(A::pixelRuler) +
-         " (pixel ruler) and " + defaultKeys(A::pickColor) + " (color picker) work once you turn them on there too. " +
-         defaultKeys(A::explainError) +
+  std::string text = "Pictrove lives in the system tray. Press " + defaultKeys(A::captureArea) + " to capture an area, " +
+                     defaultKeys(A::captureWindow) + " for a window, " + defaultKeys(A::captureFullScreen) +
+                     " for the whole screen, " + defaultKeys(A::captureSameArea) + " for the same area again, " +
+                     defaultKeys(A::recordScreen) + " to record, " + defaultKeys(A::sendToAgent) +
+                     " to send an area to your agent and " + defaultKeys(A::showHistory) + " for History. ";
+  // What a switch in Settings, Capture turns on.
+  static const std::pair<A, const char*> switched[] = {{A::captureScrolling, "scrolling capture"},
+                                                        {A::captureText, "Capture Text"},
+                                                        {A::captureBar, "the capture bar"},
+                                                        {A::pixelRuler, "pixel ruler"},
+                                                        {A::pickColor, "color picker"}};
+  std::vector<std::string> parts;
+  for (const auto& [action, name] : switched)
+    if (!withheld.count(action)) parts.push_back(defaultKeys(action) + " (" + name + ")");
+  if (!withheld.count(A::captureElement)) {
+    text += defaultKeys(A::captureElement) +
+            " captures a button or panel once you turn on Element captures in Settings, Capture";
+    text += parts.empty() ? ". " : ", and " + listed(parts) + " work once you turn them on there too. ";
+  } else if (!parts.empty()) {
+    text += listed(parts) + " work once you turn them on in Settings, Capture. ";
+  }
+  return text + defaultKeys(A::explainError) +
          " explains an error once you turn on Explain This Error in Settings, AI. You can change these in Settings.";
 }
 
@@ -55,14 +74,11 @@ std::string shortcutsText(const PermissionGuide::Shortcuts& shortcuts) {
       if (auto it = shortcuts.runByDesktop.find(action); it != shortcuts.runByDesktop.end())
         parts.push_back(it->second.display() + " " + phrase);
     if (parts.empty()) return waiting;
-    std::string keys;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-      keys += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    return "Pictrove lives in the system tray. Your desktop runs its shortcuts: press " + keys +
+    return "Pictrove lives in the system tray. Your desktop runs its shortcuts: press " + listed(parts) +
            ". History, Send to Agent and the other commands are in Pictrove's menu. You can change the keys in "
            "Settings.";
   }
-  if (shortcuts.work) return allSetText();
+  if (shortcuts.work) return allSetText(shortcuts.withheld);
   std::string text =
       "Pictrove lives in the system tray. This desktop doesn't let programs take keys for themselves, so the "
       "capture shortcuts work once you bind these commands to keys in its settings:";

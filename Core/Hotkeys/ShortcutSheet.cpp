@@ -8,7 +8,7 @@ namespace pictrove {
 
 ShortcutSheet ShortcutSheet::make(const std::map<HotkeyAction, Hotkey>& shortcuts,
                                   const std::map<ActionID, Hotkey>& actionHotkeys,
-                                  std::optional<HotkeyModifiers> held, bool includeElementPicker) {
+                                  std::optional<HotkeyModifiers> held, bool includeElementPicker, bool cards) {
   auto row = [&](std::string title, const Hotkey& hotkey) {
     return Row{std::move(title), hotkey.display(), held && *held == hotkey.modifiers};
   };
@@ -24,11 +24,12 @@ ShortcutSheet ShortcutSheet::make(const std::map<HotkeyAction, Hotkey>& shortcut
       actions.rows.push_back(row(action.title, it->second));
 
   // The palette key is grabbed while the pointer is over Quick Access, so it
-  // takes Super there; the editor reads it as Ctrl.
+  // takes Super there; the editor reads it as Ctrl. Where the desktop's
+  // notification stands for a card there is nothing to rest the pointer on.
   const Hotkey paletteKey = ActionHotkeyRules::paletteKey();
-  Section palette{"Quick Access and editor",
-                  {{"Command palette over Quick Access", paletteKey.display(), false},
-                   {"Command palette in the editor", paletteKey.inAppDisplay(), false}}};
+  Section palette{cards ? "Quick Access and editor" : "Command palette", {}};
+  if (cards) palette.rows.push_back({"Command palette over Quick Access", paletteKey.display(), false});
+  palette.rows.push_back({"Command palette in the editor", paletteKey.inAppDisplay(), false});
 
   Section editor{std::string(editorTitle), {}};
   for (EditorShortcut shortcut : allCases<EditorShortcut>())

@@ -33,12 +33,13 @@ struct ShortcutSheet {
 
   std::vector<Section> sections;
 
-  // Capture (global shortcuts), Actions, the palette key, the editor and, when
-  // asked, element picking; empty sections are left out. Rows whose modifier
-  // set equals `held` exactly are highlighted.
+  // Capture (global shortcuts), Actions, the palette key (over Quick Access
+  // only where `cards` are windows the pointer can rest on), the editor and,
+  // when asked, element picking; empty sections are left out. Rows whose
+  // modifier set equals `held` exactly are highlighted.
   static ShortcutSheet make(const std::map<HotkeyAction, Hotkey>& shortcuts,
                             const std::map<ActionID, Hotkey>& actionHotkeys, std::optional<HotkeyModifiers> held,
-                            bool includeElementPicker);
+                            bool includeElementPicker, bool cards = true);
 
   friend bool operator==(const ShortcutSheet&, const ShortcutSheet&) = default;
 };

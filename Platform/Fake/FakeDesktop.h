@@ -16,6 +16,7 @@ namespace pictrove {
 
 // A session of fakes: what a test sets in `withholds` is what it doesn't
 // allow, with the sentence given; windows are placed unless told otherwise.
+// `become` gives it a real desktop's table.
 class FakeDesktop final : public DesktopBackend {
  public:
   class Windows final : public OwnWindows {
@@ -31,6 +32,7 @@ class FakeDesktop final : public DesktopBackend {
   };
 
   DesktopKind sessionKind = DesktopKind::x11;
+  DesktopNames names;
   FakeScreenBackend screenBackend;
   FakeHotkeyBackend hotkeyBackend;
   FakeClipboardWriter clipboardWriter;
@@ -55,14 +57,27 @@ class FakeDesktop final : public DesktopBackend {
   std::unique_ptr<InputSource> makeInputSource() override { return nullptr; }
   std::unique_ptr<Keyboard> makeKeyboard() override { return std::make_unique<NoKeyboard>(); }
   std::unique_ptr<PointerInput> makePointerInput() override { return std::make_unique<NoPointerInput>(); }
-  ShortcutWay shortcutWay() const override { return way; }
   DesktopKeyBindings* keyBindings() override { return bindings; }
   DesktopNotifications* notifications() override { return notificationServer; }
   bool recordsFromStills() const override { return fromStills; }
-  std::optional<std::string> withheld(DesktopAbility ability) const override {
-    auto it = withholds.find(ability);
-    if (it == withholds.end()) return std::nullopt;
-    return it->second;
+  DesktopAbilities abilities() const override {
+    DesktopNotifications* server = notificationServer;
+    return {.session = sessionKind,
+            .names = names,
+            .withholds = withholds,
+            .shortcuts = way,
+            .cards = {.placesWindows = windows.places,
+                      .notificationsWithActions = server != nullptr && server->showsPicturesAndActions(),
+                      .keepsWindowsInPlace = windows.keeps}};
+  }
+  // What a real desktop's table says, with cards as it shows them.
+  void become(const DesktopAbilities& table) {
+    sessionKind = table.session;
+    names = table.names;
+    withholds = table.withholds;
+    way = table.shortcuts;
+    windows.places = table.cards.placesWindows;
+    windows.keeps = table.cards.keepsWindowsInPlace;
   }
 };
 

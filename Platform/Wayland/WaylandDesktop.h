@@ -28,7 +28,7 @@ namespace pictrove {
 class WaylandDesktop final : public DesktopBackend {
  public:
   // None without a Wayland display.
-  static std::unique_ptr<WaylandDesktop> connect(const Environment& environment);
+  static std::unique_ptr<WaylandDesktop> connect(const DesktopChoice& choice, const Environment& environment);
 
   DesktopKind kind() const override { return DesktopKind::wayland; }
   ScreenBackend& screen() override {
@@ -44,10 +44,9 @@ class WaylandDesktop final : public DesktopBackend {
   std::unique_ptr<InputSource> makeInputSource() override { return nullptr; }
   std::unique_ptr<Keyboard> makeKeyboard() override;
   std::unique_ptr<PointerInput> makePointerInput() override;
-  std::optional<std::string> withheld(DesktopAbility ability) const override;
+  DesktopAbilities abilities() const override;
   // Recordings go through the ScreenCast portal, which asks on its own.
   bool recordsFromStills() const override { return false; }
-  ShortcutWay shortcutWay() const override;
   DesktopKeyBindings* keyBindings() override { return keyBindings_.get(); }
 
  private:
@@ -64,7 +63,7 @@ class WaylandDesktop final : public DesktopBackend {
   std::unique_ptr<PlasmaScreenBackend> plasmaScreen_;
   std::unique_ptr<HotkeyBackend> hotkeys_;
   ShortcutWay way_ = ShortcutWay::byHand;
-  bool plasma_ = false;  // KDE Plasma, whose screenshot portal always draws the pointer
+  DesktopNames names_;
   // Where the shortcuts go through the portal: taken only where it is there.
   WaylandHotkeyBackend* portalHotkeys_ = nullptr;
   std::unique_ptr<DesktopKeyBindings> keyBindings_;

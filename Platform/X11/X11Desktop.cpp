@@ -19,7 +19,7 @@ void X11OwnWindows::showOnAllDesktops(QWindow& window) {
   X11WindowDesktops::showOnAll(static_cast<std::uint32_t>(window.winId()));
 }
 
-std::unique_ptr<X11Desktop> X11Desktop::connect(const Environment& environment) {
+std::unique_ptr<X11Desktop> X11Desktop::connect(const DesktopChoice& choice, const Environment& environment) {
   auto screen = X11ScreenBackend::connect();
   auto hotkeys = X11HotkeyBackend::connect();
   if (!screen || !hotkeys) return nullptr;
@@ -27,7 +27,16 @@ std::unique_ptr<X11Desktop> X11Desktop::connect(const Environment& environment) 
   desktop->screen_ = std::move(screen);
   desktop->hotkeys_ = std::move(hotkeys);
   desktop->underWayland_ = environment("WAYLAND_DISPLAY").has_value();
+  desktop->names_ = choice.desktop;
   return desktop;
+}
+
+DesktopAbilities X11Desktop::abilities() const {
+  return DesktopAbilities::of({.session = DesktopKind::x11,
+                               .names = names_,
+                               .shortcuts = ShortcutWay::taken,
+                               .cards = {.placesWindows = true,
+                                         .notificationsWithActions = notifications_.showsPicturesAndActions()}});
 }
 
 std::unique_ptr<FrameSource> X11Desktop::makeFrameSource(DefaultsStore&) { return std::make_unique<X11FrameSource>(); }

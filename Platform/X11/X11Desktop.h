@@ -23,8 +23,9 @@ class X11OwnWindows final : public OwnWindows {
 
 class X11Desktop final : public DesktopBackend {
  public:
-  // None without an X server; `environment` tells whether it is XWayland.
-  static std::unique_ptr<X11Desktop> connect(const Environment& environment);
+  // None without an X server; `environment` tells whether it is XWayland,
+  // `choice` which desktop it is.
+  static std::unique_ptr<X11Desktop> connect(const DesktopChoice& choice, const Environment& environment);
 
   DesktopKind kind() const override { return DesktopKind::x11; }
   ScreenBackend& screen() override { return *screen_; }
@@ -37,7 +38,7 @@ class X11Desktop final : public DesktopBackend {
   std::unique_ptr<InputSource> makeInputSource() override;
   std::unique_ptr<Keyboard> makeKeyboard() override;
   std::unique_ptr<PointerInput> makePointerInput() override;
-  std::optional<std::string> withheld(DesktopAbility) const override { return std::nullopt; }
+  DesktopAbilities abilities() const override;
   std::optional<std::string> startNotice() const override;
 
  private:
@@ -53,6 +54,7 @@ class X11Desktop final : public DesktopBackend {
   // Cards are our own windows here: no server is started just to be asked.
   FreedesktopNotifications notifications_{FreedesktopNotifications::Probe::runningServerOnly};
   bool underWayland_ = false;
+  DesktopNames names_;
 };
 
 }  // namespace pictrove

@@ -12,12 +12,12 @@
 namespace pictrove {
 
 SettingsLinkButton::SettingsLinkButton(const QString& title, SettingsDestination destination, bool showsPath,
-                                       const Environment& environment, QWidget* parent)
+                                       const DesktopNames& desktop, const Environment& environment, QWidget* parent)
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  auto argv = SibraSettingsLink::command(destination, environment);
+  auto argv = SibraSettingsLink::command(destination, desktop, environment);
   if (argv) {
     button_ = new QPushButton(title.isEmpty() ? tr("Open Settings") : title);
     column->addWidget(button_, 0, Qt::AlignLeft);

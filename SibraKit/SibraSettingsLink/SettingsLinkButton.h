@@ -4,6 +4,7 @@
 // nothing unless its path is asked for; `other` shows its path, selectable.
 #include <QWidget>
 
+#include "Core/Base/DesktopNames.h"
 #include "Core/Base/Environment.h"
 #include "SibraKit/SibraSettingsLink/SettingsDestination.h"
 
@@ -13,8 +14,10 @@ namespace pictrove {
 
 class SettingsLinkButton final : public QWidget {
  public:
+  // `desktop` is the desktop whose settings program opens it.
   SettingsLinkButton(const QString& title, SettingsDestination destination, bool showsPath,
-                     const Environment& environment = processEnvironment(), QWidget* parent = nullptr);
+                     const DesktopNames& desktop, const Environment& environment = processEnvironment(),
+                     QWidget* parent = nullptr);
 
   QPushButton* button() const { return button_; }
   // Whether it shows anything at all.

@@ -17,7 +17,7 @@ struct Panels {
 };
 
 struct DesktopSettings {
-  std::vector<std::string_view> desktops;  // XDG_CURRENT_DESKTOP names, lower case
+  std::vector<std::string_view> desktops;  // the names a session gives the desktop
   Panels panels;
 };
 
@@ -45,25 +45,12 @@ const std::vector<DesktopSettings>& desktopSettings() {
   return table;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return out;
-}
-
-const Panels* panelsFor(const Environment& environment) {
-  std::string current = lower(environment("XDG_CURRENT_DESKTOP").value_or(""));
-  // A list such as "ubuntu:GNOME", most specific first.
-  std::size_t start = 0;
-  while (start <= current.size()) {
-    std::size_t end = current.find(':', start);
-    if (end == std::string::npos) end = current.size();
-    std::string_view name(current.data() + start, end - start);
+const Panels* panelsFor(const DesktopNames& current) {
+  // Most specific first: "ubuntu:GNOME".
+  for (const std::string& name : current.names)
     for (const DesktopSettings& desktop : desktopSettings())
-      if (std::find(desktop.desktops.begin(), desktop.desktops.end(), name) != desktop.desktops.end())
-        return &desktop.panels;
-    start = end + 1;
-  }
+      for (std::string_view known : desktop.desktops)
+        if (DesktopNames{{name}}.has(known)) return &desktop.panels;
   return nullptr;
 }
 
@@ -73,9 +60,9 @@ std::optional<std::string> onPath(const std::string& program, const Environment&
 
 }  // namespace
 
-std::optional<std::vector<std::string>> command(const SettingsDestination& destination,
+std::optional<std::vector<std::string>> command(const SettingsDestination& destination, const DesktopNames& desktop,
                                                 const Environment& environment) {
-  const Panels* panels = panelsFor(environment);
+  const Panels* panels = panelsFor(desktop);
   if (panels == nullptr) return std::nullopt;
   const std::vector<std::string>* words = nullptr;
   switch (destination.kind) {

@@ -103,33 +103,30 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
   EXPECT_EQ(UndoNote::current(), nullptr);
 }
 
-// A recording's repro steps go to the Trash with it and its copy, and come
-// back with them, under the new name when the old place was taken meanwhile.
-TEST_F(DeleteLast, ARecordingsReproStepsGoAndComeBackWithIt) {
+// Only the capture and its History copy go: the repro steps and captions
+// beside a recording stay where they are, also when it comes back under a
+// new name because its old place was taken meanwhile.
+TEST_F(DeleteLast, ARecordingsReproStepsAndCaptionsStayWhereTheyAre) {
   HistoryEntry entry =
       remembered(f.saveFolder() / "Demo.mp4", f.paths.historyFolder() / "Demo.mp4", CaptureKind::recording);
-  const fs::path steps = f.saveFolder() / "Demo.repro.json", copiedSteps = f.paths.historyFolder() / "Demo.repro.json";
-  writeFile(steps, "steps");
-  writeFile(copiedSteps, "copied steps");
+  const std::vector<std::pair<fs::path, std::string>> beside{
+      {f.saveFolder() / "Demo.repro.json", "steps"},
+      {f.paths.historyFolder() / "Demo.repro.json", "copied steps"},
+      {f.saveFolder() / "Demo.vtt", "captions"},
+      {f.saveFolder() / "Demo.srt", "subtitles"}};
+  for (const auto& [file, bytes] : beside) writeFile(file, bytes);
   controller().deleteLast();
-  EXPECT_EQ(f.trashed, (std::vector<fs::path>{entry.path, steps, *entry.copyPath, copiedSteps}));
-  EXPECT_FALSE(fs::exists(steps));
-  EXPECT_FALSE(fs::exists(copiedSteps));
+  EXPECT_EQ(f.trashed, (std::vector<fs::path>{entry.path, *entry.copyPath}));
+  for (const auto& [file, bytes] : beside) EXPECT_EQ(bytesOf(file), bytes) << file;
 
   writeFile(entry.path, "newer");
   controller().undoDelete();
   EXPECT_EQ(beeps, 0);
   EXPECT_EQ(bytesOf(entry.path), "newer");
   EXPECT_EQ(bytesOf(f.saveFolder() / "Demo 2.mp4"), "shot Demo.mp4");
-  EXPECT_EQ(bytesOf(f.saveFolder() / "Demo 2.repro.json"), "steps");
-  EXPECT_FALSE(fs::exists(steps));
-  EXPECT_EQ(bytesOf(copiedSteps), "copied steps");
-
-  // Beside a screenshot the same name is another capture's steps: they stay.
-  remembered(f.saveFolder() / "Clip.png");
-  writeFile(f.saveFolder() / "Clip.repro.json", "the recording's");
-  controller().deleteLast();
-  EXPECT_EQ(bytesOf(f.saveFolder() / "Clip.repro.json"), "the recording's");
+  EXPECT_EQ(bytesOf(*entry.copyPath), "shot Demo.mp4");
+  for (const auto& [file, bytes] : beside) EXPECT_EQ(bytesOf(file), bytes) << file;
+  EXPECT_FALSE(fs::exists(f.saveFolder() / "Demo 2.repro.json"));
 }
 
 TEST_F(DeleteLast, UndoTooLateOrTwiceBeepsAndChangesNothing) {

@@ -11,11 +11,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
+#include "App/History/HistoryService.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Permission/PermissionController.h"
@@ -27,9 +29,13 @@
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/ReturnPressesDefault.h"
+#include "App/Shell/StatusMenu.h"
+#include "App/Shortcuts/DesktopShortcutService.h"
+#include "App/Shortcuts/DesktopShortcuts.h"
 #include "App/Shell/StatusWindow.h"
 #include "App/Shell/DesktopService.h"
 #include "Core/Actions/ActionCatalog.h"
+#include "Intents/DesktopShortcut.h"
 #include "Platform/Fake/FakeDesktop.h"
 #include "Platform/Fake/FakeDesktopNotifications.h"
 #include "Platform/Fake/FakeAudioSource.h"
@@ -106,11 +112,11 @@ TEST_F(DesktopSessionFixture, ADesktopThatKeepsTheCardsInPlaceOffersTheCorner) {
   for (QLabel* l : settings(SettingsTab::quickAccess).page(SettingsTab::quickAccess)->findChildren<QLabel*>())
     texts << l->text();
   EXPECT_FALSE(texts.join('\n').contains("notification")) << texts.join('\n').toStdString();
-  EXPECT_EQ(f.model().desktop()->cardWay(), CardWay::corner);
+  EXPECT_EQ(f.model().desktop()->abilities().cardWay(), CardWay::corner);
 
   // Until it does, the cards are its notifications and the corner is withheld.
   desktop.windows.keeps = false;
-  EXPECT_EQ(f.model().desktop()->cardWay(), CardWay::notification);
+  EXPECT_EQ(f.model().desktop()->abilities().cardWay(), CardWay::notification);
 }
 
 TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentence) {
@@ -160,7 +166,7 @@ TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentenc
     const AppAction* row = ActionCatalog::action(id);
     ASSERT_NE(row, nullptr);
     ActionAvailability a =
-        ActionsInThisBuild::availability(*row, {}, f.model().preferences().actions, f.model().desktop());
+        ActionsInThisBuild::availability(*row, {}, f.model().preferences().actions, f.model().actions().notHere());
     EXPECT_EQ(a.kind, ActionAvailability::Kind::disabled) << id.rawValue;
     EXPECT_EQ(a.reason, sentence) << id.rawValue;
   }
@@ -360,9 +366,12 @@ TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) 
   f.change([](CapturePreferences& p) { p.deleteLastCapture = false; });
   EXPECT_EQ(bindings.held.size(), 8u);
 
+  // Removed, the capture shortcuts go and the actions' own keys stay.
   add->click();
-  EXPECT_TRUE(bindings.held.empty());
-  // Once removed, changes add nothing.
+  ASSERT_EQ(bindings.held.size(), 1u);
+  EXPECT_EQ(bindings.held[0].id, "action-commandPalette");
+  EXPECT_EQ(add->text(), "Add to the test's key bindings");
+  // Once removed, changes of the capture shortcuts add nothing.
   int writes = bindings.writes;
   f.change([](CapturePreferences& p) { p.hotkeys[HotkeyAction::captureArea] = *Hotkey::parsing("ctrl+shift+4"); });
   EXPECT_EQ(bindings.writes, writes);
@@ -374,12 +383,78 @@ TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) 
   EXPECT_EQ(f.alerts.shown.back().second, "Those settings are read-only.");
 }
 
+// GNOME runs the actions' own keys (the command palette, Delete Last Capture,
+// Paste as Markdown) through its bindings whatever its list holds: with
+// onboarding done and none of ours there yet, or only the capture shortcuts
+// an earlier version added, they are added at start, and every key a window
+// shows is one the desktop runs.
+TEST_F(DesktopSessionFixture, OnGnomeTheActionsKeysAreBoundWhateverTheDesktopsListHolds) {
+  for (bool capturesThere : {false, true}) {
+    SCOPED_TRACE(capturesThere ? "the capture shortcuts there" : "an empty list");
+    FakeDesktop gnome = waylandLike();
+    FakeDesktopKeyBindings bindings;
+    gnome.way = DesktopBackend::ShortcutWay::desktopBindings;
+    gnome.bindings = &bindings;
+    ModelFixture m;
+    m.desktop = &gnome;
+    m.hotkeys.refusal = "A Wayland desktop doesn't let programs take shortcuts for themselves.";
+    m.change([](CapturePreferences& p) {
+      p.hasCompletedOnboarding = true;
+      p.deleteLastCapture = p.smartPaste = true;
+    });
+    StatusMenu::Uses tray = m.model().statusMenu();
+    const DesktopShortcuts::Keys keys = tray.desktopShortcuts.keys(m.model().preferences());
+    if (capturesThere) bindings.held = DesktopShortcuts::wanted(DesktopShortcuts::Keys(keys.global), "/old");
+    // The start: the keys are asked of the desktop, then its bindings follow.
+    m.model().registerHotkeys();
+    tray.desktopShortcuts.followDesktopShortcuts();
+    std::vector<std::string> commands;
+    std::size_t shortcuts = 0;
+    for (const auto& b : bindings.held) {
+      if (DesktopShortcuts::isShortcutBinding(b)) ++shortcuts;
+      else commands.push_back(b.id);
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"action-commandPalette", "action-deleteLastCapture",
+                                                  "action-pasteAsMarkdown"}));
+    // The person's capture shortcuts go there only once added.
+    EXPECT_EQ(shortcuts, capturesThere ? keys.global.size() : 0u);
+    EXPECT_EQ(tray.desktopShortcuts.shortcutCommands().empty(), capturesThere);
+
+    // Every key the tray and the palette show is bound.
+    std::set<std::string> bound;
+    for (const auto& b : bindings.held) bound.insert(b.keys);
+    auto isBound = [&](const Hotkey& hotkey) {
+      return bound.count(DesktopShortcut::gnomeAccelerator(hotkey).value_or("")) > 0;
+    };
+    const std::map<ActionID, Hotkey> shown = tray.desktopShortcuts.workingCommands();
+    for (const ActionID& id : {ActionID::commandPalette, ActionID::pasteAsMarkdown, ActionID::deleteLastCapture}) {
+      ASSERT_TRUE(shown.count(id)) << id.rawValue;
+      EXPECT_TRUE(isBound(shown.at(id))) << id.rawValue;
+    }
+    HistoryEntry entry;
+    entry.id = Uuid::random();
+    entry.path = (m.saveFolder() / "Shot.png").string();
+    CaptureHistory history;
+    history.entries.push_back(entry);
+    m.model().historyService().setHistory(history);
+    QMenu menu;
+    StatusMenu::fill(menu, tray);
+    QStringList withKeys;
+    for (QAction* a : menu.actions()) {
+      if (!a->text().contains('\t')) continue;
+      withKeys << a->text();
+      std::optional<Hotkey> hotkey = Hotkey::parsing(a->text().section('\t', 1).toStdString());
+      ASSERT_TRUE(hotkey) << a->text().toStdString();
+      EXPECT_TRUE(isBound(*hotkey)) << a->text().toStdString();
+    }
+    EXPECT_TRUE(withKeys.contains("Delete Last Capture\tCtrl+Shift+Backspace")) << withKeys.join(", ").toStdString();
+  }
+}
+
 TEST_F(DesktopSessionFixture, ElsewhereTheTabShowsTheCommandsToBind) {
   desktop.way = DesktopBackend::ShortcutWay::byHand;
-  QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
-  qputenv("XDG_CURRENT_DESKTOP", "sway");
+  desktop.names = DesktopNames::parse("sway");
   auto& view = *static_cast<ShortcutSettingsView*>(settings(SettingsTab::shortcuts).page(SettingsTab::shortcuts));
-  qputenv("XDG_CURRENT_DESKTOP", before);
   auto* lines = view.findChild<QLabel*>("desktopShortcutLines");
   ASSERT_NE(lines, nullptr);
   QString forwarder = QCoreApplication::applicationDirPath() + "/Helpers/pictrove-intent";

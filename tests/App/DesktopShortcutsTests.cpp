@@ -46,7 +46,7 @@ TEST(DesktopShortcuts, TheActionsOwnShortcutsAreBoundToo) {
   CapturePreferences p;
   p.deleteLastCapture = p.smartPaste = true;
   p.actions.hotkeys[ActionID::commandPalette] = key("ctrl+shift+4");  // Capture Area's
-  const DesktopShortcuts::Keys keys = DesktopShortcuts::Keys::of(p);
+  const DesktopShortcuts::Keys keys = DesktopShortcuts::Keys::of(p, {});
   EXPECT_FALSE(keys.commands.count(ActionID::commandPalette));
   ASSERT_TRUE(keys.commands.count(ActionID::deleteLastCapture));
   ASSERT_TRUE(keys.commands.count(ActionID::pasteAsMarkdown));
@@ -68,7 +68,7 @@ TEST(DesktopShortcuts, TheActionsOwnShortcutsAreBoundToo) {
             1);
   // Switched off, they go from the desktop's bindings.
   p.deleteLastCapture = false;
-  EXPECT_FALSE(DesktopShortcuts::Keys::of(p).commands.count(ActionID::deleteLastCapture));
+  EXPECT_FALSE(DesktopShortcuts::Keys::of(p, {}).commands.count(ActionID::deleteLastCapture));
 }
 
 // Ours follow the shortcuts once added; nothing is ever added unasked.

@@ -374,18 +374,21 @@ TEST_F(OpenImagesFixture, ASlowOwnerHoldsUpNothing) {
   EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 1; }));
 }
 
+// A selection of our own that holds what is set until a test takes it.
+class HeldSelection final : public ClipboardSelection {
+ public:
+  bool offered() const override { return true; }
+  void set(QMimeData* data) override { held.reset(data); }
+  bool holds(const QMimeData* data) const override { return held.get() == data; }
+  std::unique_ptr<QMimeData> held;
+};
+
 // Our own copy is read from the writer that keeps it while the clipboard
 // holds it, never asked of the desktop (on Wayland the desktop asks us back,
 // and would wait for us); once another copy replaces it, the desktop's
 // reader is asked again.
 TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
-  class Selection final : public ClipboardSelection {
-   public:
-    bool offered() const override { return true; }
-    void set(QMimeData* data) override { held.reset(data); }
-    bool holds(const QMimeData* data) const override { return held.get() == data; }
-    std::unique_ptr<QMimeData> held;
-  } selection;
+  HeldSelection selection;
   QtClipboardWriter ours(&selection);
   ClipboardContents withOurs(&ours, other);
   const QByteArray png = smallPng(Qt::blue);
@@ -411,6 +414,27 @@ TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
   EXPECT_TRUE(waitForOpening([&] { return answer.has_value(); }));
   EXPECT_EQ(other.typeAsks, 1);
   EXPECT_EQ(std::get<ClipboardContents::Offer>(*answer), ClipboardContents::Offer{});
+}
+
+// A question asked while our own copy holds the clipboard starts following
+// it too: when another program takes it, what it offers is read and told,
+// and the file our copy named isn't named any more (a card closed meanwhile
+// lets its held file go then).
+TEST_F(OpenImagesFixture, AskingWhileOurCopyIsHeldFollowsTheNextOwner) {
+  HeldSelection selection;
+  QtClipboardWriter ours(&selection);
+  ClipboardContents withOurs(&ours, other);
+  const std::filesystem::path file = "/held/Screenshot.png";
+  ours.copyImage(smallPng(Qt::blue), file);
+  ASSERT_NE(ours.heldCopy(), nullptr);
+  EXPECT_TRUE(withOurs.mayName(file));
+  int told = 0;
+  QObject::connect(&withOurs, &ClipboardContents::knownChanged, [&] { ++told; });
+
+  selection.held.reset(new QMimeData);
+  other.copied({{"text/plain", "someone else's"}});
+  EXPECT_TRUE(waitForOpening([&] { return told > 0; })) << "the new owner went unheard";
+  EXPECT_FALSE(withOurs.mayName(file));
 }
 
 // A screenshot's copy that is its file, where the selection serves files

@@ -634,6 +634,71 @@ TEST_F(QuickAccessTest, ANoticeCarriesThePictureAndTheCardsMainActions) {
   notices.buttons.reset();
 }
 
+// A recording's card is the desktop's notice here, whose buttons are the
+// card's first three: the notice says that the rest of the card's actions
+// are in its card, and a click on it opens the card as a window, with every
+// one of them.
+TEST_F(QuickAccessTest, ARecordingsNoticeOpensItsCardWithEveryAction) {
+  way = CardWay::notification;
+  notices.buttons = 3;
+  struct Tools final : RecordingTools {
+    void saveGIF(const std::filesystem::path&, GIFPreset) override {}
+    void exportRecording(const std::filesystem::path&) override {}
+    void trim(const std::filesystem::path&) override {}
+    bool hasReproSteps(const std::filesystem::path&) const override { return steps; }
+    void showReproSteps(const std::filesystem::path&) override {}
+    bool steps = true;
+  } tools;
+  controller->services.recordings = &tools;
+  controller->services.showHistory = [] {};
+  fx.change([](CapturePreferences& p) { p.recording.trimBeforeSaving = true; });
+  struct Case {
+    bool trimming, steps;
+    const char* says;
+  } cases[] = {
+      {true, true, "Click it for GIF sizes, Export Recording, Trim, Repro Steps and History in its card."},
+      {false, false, "Click it for GIF sizes, Export Recording and History in its card."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    fx.change([&](CapturePreferences& p) { p.recording.trimBeforeSaving = c.trimming; });
+    tools.steps = c.steps;
+    CaptureItem item;
+    item.id = Uuid::random();
+    item.url = f.saveFolder() / "Demo.mp4";
+    std::filesystem::create_directories(f.saveFolder());
+    std::ofstream(item.url) << "mp4";
+    item.kind = CaptureKind::recording;
+    item.isSaved = true;
+    controller->show(item);
+    const DesktopNotice& notice = notices.shown.rbegin()->second;
+    std::vector<std::string> labels;
+    for (const DesktopNotice::Action& action : notice.actions) labels.push_back(action.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"", "Copy", "Show in Folder", "Save GIF"}));
+    EXPECT_NE(notice.body.find(c.says), std::string::npos) << notice.body;
+    EXPECT_EQ(controller->panel(item.id), nullptr);
+
+    notices.choose(notices.shown.rbegin()->first, "default");
+    QuickAccessPanel* panel = controller->panel(item.id);
+    ASSERT_NE(panel, nullptr) << "the click opened no card";
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the desktop places it";
+    EXPECT_TRUE(revealed.empty()) << "the click opened the folder instead";
+    auto* gif = control<QToolButton>(item.id, "gif");
+    ASSERT_NE(gif, nullptr);
+    QStringList sizes;
+    for (QAction* a : gif->menu()->actions())
+      if (!a->isSeparator()) sizes << a->text();
+    EXPECT_EQ(sizes.size(), int(allCases<GIFPreset>().size()) + 1) << sizes.join(", ").toStdString();
+    EXPECT_TRUE(sizes.contains("Export Recording\u2026"));
+    EXPECT_NE(control(item.id, "history"), nullptr);
+    EXPECT_EQ(control(item.id, "trim") != nullptr, c.trimming);
+    EXPECT_EQ(control(item.id, "reproSteps") != nullptr, c.steps);
+    controller->dismiss(item.id);
+  }
+  notices.buttons.reset();
+}
+
 // What the person chooses in a notice runs on its card; a notice put away
 // loses nothing held, and an answer the notice didn't offer does nothing.
 TEST_F(QuickAccessTest, ANoticesAnswersRunOnItsCard) {

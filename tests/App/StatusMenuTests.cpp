@@ -8,6 +8,9 @@
 #include "App/History/HistoryWindow.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Shell/AppUpdater.h"
+#include "App/Palette/ActionRunner.h"
+#include "App/Palette/CommandPalette.h"
+#include "App/Palette/PaletteState.h"
 #include "App/Shell/StatusMenu.h"
 #include "App/Sync/SyncService.h"
 #include "Core/Capture/RememberedArea.h"
@@ -219,15 +222,31 @@ TEST(StatusMenu, TheLastGroupOffersOtherComputersImportAndUpdatesOnlyWhenTheyApp
     EXPECT_EQ(group, c.shown);
   }
 
-  // A build that names no update feed: the check can never run, and says so.
+  // A build that names no update feed: the check can never run, and the tray
+  // and the palette both say so, in one sentence.
   ModelFixture f;
+  auto paletteRow = [&f]() -> std::optional<PaletteItem> {
+    f.model().palette().showFromMenuBar();
+    std::optional<PaletteItem> found;
+    for (const PaletteItem& item : f.model().palette().state()->items())
+      if (item.action.id == ActionID::checkForUpdates) found = item;
+    f.model().palette().close();
+    return found;
+  };
   QMenu menu;
   StatusMenu::fill(menu, f.model().statusMenu());
   EXPECT_TRUE(named(menu, check)->isEnabled()) << "not known before the updater starts";
+  ASSERT_TRUE(paletteRow());
+  EXPECT_TRUE(paletteRow()->availability.isEnabled());
   f.model().updates().updater().start();
   StatusMenu::fill(menu, f.model().statusMenu());
   EXPECT_FALSE(named(menu, check)->isEnabled());
   EXPECT_EQ(named(menu, check)->toolTip(), "Updates aren't set up in this build.");
+  ASSERT_TRUE(paletteRow());
+  EXPECT_EQ(paletteRow()->availability, ActionAvailability::disabled("Updates aren't set up in this build."));
+  // Its key, or the capture bar, runs nothing either.
+  EXPECT_FALSE(f.model().actions().runIfEnabled(ActionID::checkForUpdates, PaletteTarget{}));
+  EXPECT_FALSE(f.model().updates().userCheckPending());
 }
 
 }  // namespace

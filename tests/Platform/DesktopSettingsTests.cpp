@@ -88,13 +88,6 @@ class DesktopSettings : public ::testing::Test {
   }
   std::string xfconf(const std::vector<std::string>& words) { return tool("/usr/bin/xfconf-query", words); }
 
-  static Environment desktop(const char* name) {
-    return [name, process = processEnvironment()](const char* variable) -> std::optional<std::string> {
-      if (std::string_view(variable) == "XDG_CURRENT_DESKTOP") return name;
-      return process(variable);
-    };
-  }
-
   TemporaryFolder folder;
   std::vector<std::string> environment;
   std::unique_ptr<PrivateBus> bus;
@@ -109,7 +102,7 @@ const DesktopKeyBinding* find(const std::vector<DesktopKeyBinding>& bindings, co
 
 TEST_F(DesktopSettings, GnomeScreenshotKeysAreHandedOverAndGivenBackAsGsettingsReadsThem) {
   gsettings({"set", "org.gnome.shell.keybindings", "screenshot", "['<Shift>Print', '<Control><Shift>4']"});
-  auto keys = makeDesktopScreenshotKeys(desktop("ubuntu:GNOME"));
+  auto keys = makeDesktopScreenshotKeys(DesktopNames::parse("ubuntu:GNOME"));
   ASSERT_EQ(keys->desktop(), "GNOME");
   std::vector<DesktopKeyBinding> bindings = keys->bindings();
   const DesktopKeyBinding* screenshot = find(bindings, "org.gnome.shell.keybindings screenshot");
@@ -129,7 +122,7 @@ TEST_F(DesktopSettings, GnomeScreenshotKeysAreHandedOverAndGivenBackAsGsettingsR
 
 TEST_F(DesktopSettings, GnomeBannersAreHiddenWhileOnAndPutBackAsTheyWere) {
   QCoreApplication app(argc, nullptr);
-  auto dnd = makeDesktopDoNotDisturb(desktop("GNOME"));
+  auto dnd = makeDesktopDoNotDisturb(DesktopNames::parse("GNOME"));
   ASSERT_EQ(dnd->desktop(), "GNOME");
   for (const char* before : {"true", "false"}) {
     SCOPED_TRACE(before);
@@ -144,7 +137,7 @@ TEST_F(DesktopSettings, GnomeBannersAreHiddenWhileOnAndPutBackAsTheyWere) {
     EXPECT_EQ(gsettings({"get", "org.gnome.desktop.notifications", "show-banners"}), before);
   }
   // Another desktop has no such switch.
-  EXPECT_EQ(makeDesktopDoNotDisturb(desktop("LXQt"))->desktop(), std::nullopt);
+  EXPECT_EQ(makeDesktopDoNotDisturb(DesktopNames::parse("LXQt"))->desktop(), std::nullopt);
 }
 
 TEST_F(DesktopSettings, GnomesDarkPictureIsTheWallpaperWhileTheDesktopPrefersDark) {
@@ -152,19 +145,19 @@ TEST_F(DesktopSettings, GnomesDarkPictureIsTheWallpaperWhileTheDesktopPrefersDar
   gsettings({"set", "org.gnome.desktop.background", "picture-uri-dark", "file:///pictures/dark.png"});
   gsettings({"set", "org.gnome.desktop.background", "picture-options", "scaled"});
   gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"});
-  EXPECT_EQ(DesktopWallpaperReader::current(desktop("GNOME")),
+  EXPECT_EQ(DesktopWallpaperReader::current(DesktopNames::parse("GNOME"), processEnvironment()),
             (DesktopWallpaper{"file:///pictures/dark.png", WallpaperPlacement::fit}));
   gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "default"});
-  EXPECT_EQ(DesktopWallpaperReader::current(desktop("GNOME")),
+  EXPECT_EQ(DesktopWallpaperReader::current(DesktopNames::parse("GNOME"), processEnvironment()),
             (DesktopWallpaper{"file:///pictures/light.png", WallpaperPlacement::fit}));
   // No dark picture: the light one shows in the dark too.
   gsettings({"set", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"});
   gsettings({"set", "org.gnome.desktop.background", "picture-uri-dark", ""});
-  EXPECT_EQ(DesktopWallpaperReader::current(desktop("GNOME"))->picture, "file:///pictures/light.png");
+  EXPECT_EQ(DesktopWallpaperReader::current(DesktopNames::parse("GNOME"), processEnvironment())->picture, "file:///pictures/light.png");
   // GNOME's settings name a picture wherever they are installed; another
   // desktop never showed it.
   for (const char* other : {"", "LXQt", "sway", "openbox"})
-    EXPECT_EQ(DesktopWallpaperReader::current(desktop(other)), std::nullopt) << other;
+    EXPECT_EQ(DesktopWallpaperReader::current(DesktopNames::parse(other), processEnvironment()), std::nullopt) << other;
 }
 
 TEST_F(DesktopSettings, XfceScreenshotKeysDoNotDisturbAndWallpaperAsXfconfQueryReadsThem) {
@@ -177,7 +170,7 @@ TEST_F(DesktopSettings, XfceScreenshotKeysDoNotDisturbAndWallpaperAsXfconfQueryR
   xfconf({"-c", "xfce4-keyboard-shortcuts", "-p", "/commands/custom/<Alt>t", "-n", "-t", "string", "-s",
           "exo-open --launch TerminalEmulator"});
 
-  auto keys = makeDesktopScreenshotKeys(desktop("XFCE"));
+  auto keys = makeDesktopScreenshotKeys(DesktopNames::parse("XFCE"));
   std::vector<DesktopKeyBinding> bindings = keys->bindings();
   ASSERT_EQ(bindings.size(), 1u) << "only the screenshot tool's keys";
   EXPECT_EQ(bindings.front().id, "xfce4-screenshooter -r");
@@ -192,7 +185,7 @@ TEST_F(DesktopSettings, XfceScreenshotKeysDoNotDisturbAndWallpaperAsXfconfQueryR
   EXPECT_EQ(xfconf({"-c", "xfce4-keyboard-shortcuts", "-p", area}), "xfce4-screenshooter -r");
 
   // Do not disturb: on while recording, then as it was, unset included.
-  auto dnd = makeDesktopDoNotDisturb(desktop("XFCE"));
+  auto dnd = makeDesktopDoNotDisturb(DesktopNames::parse("XFCE"));
   ASSERT_EQ(dnd->desktop(), "Xfce");
   bool done = false;
   dnd->turnOn([&done] { done = true; });
@@ -210,7 +203,7 @@ TEST_F(DesktopSettings, XfceScreenshotKeysDoNotDisturbAndWallpaperAsXfconfQueryR
   const std::string backdrop = "/backdrop/screen0/monitorVirtual-1/workspace0/";
   xfconf({"-c", "xfce4-desktop", "-p", backdrop + "last-image", "-n", "-t", "string", "-s", "/pictures/lake.jpg"});
   xfconf({"-c", "xfce4-desktop", "-p", backdrop + "image-style", "-n", "-t", "int", "-s", "1"});
-  EXPECT_EQ(DesktopWallpaperReader::current(desktop("XFCE")),
+  EXPECT_EQ(DesktopWallpaperReader::current(DesktopNames::parse("XFCE"), processEnvironment()),
             (DesktopWallpaper{"/pictures/lake.jpg", WallpaperPlacement::center}));
 }
 
@@ -233,7 +226,7 @@ TEST_F(DesktopSettings, PlasmasWallpaperIsReadFromItsDesktopFileAndAPackageGives
   }
   write({"Containments", "8", "Wallpaper", "org.kde.image", "General"}, "Image", "file://" + package.string());
   write({"Containments", "8", "Wallpaper", "org.kde.image", "General"}, "FillMode", "6");
-  auto found = DesktopWallpaperReader::current(desktop("KDE"));
+  auto found = DesktopWallpaperReader::current(DesktopNames::parse("KDE"), processEnvironment());
   ASSERT_TRUE(found);
   EXPECT_EQ(found->placement, WallpaperPlacement::center);
   EXPECT_EQ(DesktopWallpaperReader::pictureFile(found->picture), package / "contents" / "images" / "5120x2880.png");

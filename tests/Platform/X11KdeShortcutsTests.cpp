@@ -47,10 +47,7 @@ TEST(X11KdeShortcuts, SpectaclesKeysAreHandedOverAndGivenBackThroughTheShortcutD
   // Meta+Shift+Print and Ctrl+Shift+4 as Qt numbers them.
   ASSERT_EQ(shortcut("RectangularRegionScreenShot"), "([318767113, 100663348],)\n");
 
-  auto keys = makeDesktopScreenshotKeys([](const char* name) -> std::optional<std::string> {
-    if (std::string_view(name) == "XDG_CURRENT_DESKTOP") return "KDE";
-    return processEnvironment()(name);
-  });
+  auto keys = makeDesktopScreenshotKeys(DesktopNames::parse("KDE"));
   ASSERT_EQ(keys->desktop(), "KDE");
   std::vector<DesktopKeyBinding> bindings = keys->bindings();
   ASSERT_EQ(bindings.size(), 2u);

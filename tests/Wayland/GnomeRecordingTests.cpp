@@ -85,6 +85,21 @@ class GnomeRecording : public AppOnWayland {
   }
   bool bannersOn = false;
 
+  // Two seconds of the display recorded that way and saved, and the cover
+  // gone, as GNOME holds banners back over a full-screen window: its card's
+  // banner can show.
+  fs::path recordedWithBanners() {
+    auto toggle = recordWithBanners();
+    if (!toggle) return {};
+    std::this_thread::sleep_for(2000ms);
+    fs::path video = stoppedRecording();
+    for (auto& helper : helpers) {
+      helper->terminate();
+      helper->waitForFinished(3000);
+    }
+    return video;
+  }
+
   // Started with the settings' recording group and, unless `token` is
   // false, the restore token the desktop session seeded for the first
   // output, as the desktop would have handed it over: no chooser then.
@@ -420,21 +435,13 @@ TEST_F(GnomeRecording, TheControlsOfARecordingWithoutATrayStayOutOfTheVideo) {
 // with Show in Folder beside it.
 TEST_F(GnomeRecording, SaveGIFFromTheCardSaysWhereTheGIFWent) {
   Notifications notices;
-  auto toggle = recordWithBanners();
-  ASSERT_TRUE(toggle);
-  std::this_thread::sleep_for(2000ms);
-  fs::path video = stoppedRecording();
+  const fs::path video = recordedWithBanners();
   ASSERT_FALSE(video.empty());
-  // GNOME holds banners back over a full-screen window: the cover goes.
-  for (auto& helper : helpers) {
-    helper->terminate();
-    helper->waitForFinished(3000);
-  }
   ASSERT_TRUE(waitFor([&] { return notices.seen().contains("\"Save GIF\""); }, 15000ms))
       << "no card for the recording: " << notices.seen().toStdString() << errors();
 
-  // Hovered, the card's banner shows its buttons.
-  ToolRun card = shellBanners({"banner", "^" + QRegularExpression::escape(QString::fromStdString(video.filename().string())) + "$"});
+  // Hovered, the card's banner shows its buttons (its text says what else its card has).
+  ToolRun card = shellBanners({"banner", "^" + QRegularExpression::escape(QString::fromStdString(video.filename().string()))});
   ASSERT_EQ(card.exitCode, 0) << "GNOME Shell showed no banner for the recording: " << card.errors.toStdString();
   QJsonObject body = QJsonDocument::fromJson(card.output).object();
   EXPECT_TRUE(body["buttons"].toArray().contains(QStringLiteral("Save GIF"))) << card.output.toStdString();
@@ -461,6 +468,40 @@ TEST_F(GnomeRecording, SaveGIFFromTheCardSaysWhereTheGIFWent) {
   EXPECT_TRUE(shown["buttons"].toArray().contains(QStringLiteral("Show in Folder")))
       << read.output.toStdString();
   EXPECT_EQ(probe(gif, "stream=codec_name"), "gif");
+}
+
+// A recording's card is GNOME's banner here, which draws three of its
+// buttons: the banner says where the rest of its actions are, and a click
+// on it opens the card as a window of its own, read as a screen reader reads
+// it, with Save GIF (the GIF sizes and Export Recording behind its arrow)
+// and History among its buttons.
+TEST_F(GnomeRecording, ARecordingsBannerSaysWhereTheRestIsAndItsClickOpensTheCard) {
+  Notifications notices;
+  const fs::path video = recordedWithBanners();
+  ASSERT_FALSE(video.empty());
+  const QString name = QRegularExpression::escape(QString::fromStdString(video.filename().string()));
+  ToolRun card = shellBanners({"banner", "^" + name});
+  ASSERT_EQ(card.exitCode, 0) << "GNOME Shell showed no banner for the recording: " << card.errors.toStdString()
+                              << notices.seen().toStdString();
+  const QJsonObject banner = QJsonDocument::fromJson(card.output).object();
+  for (const char* label : {"Copy", "Show in Folder", "Save GIF"})
+    EXPECT_TRUE(banner["buttons"].toArray().contains(QString::fromLatin1(label))) << label << ": " << card.output.toStdString();
+  EXPECT_TRUE(banner["text"].toString().contains("Click it for GIF sizes, Export Recording and History in its card."))
+      << card.output.toStdString();
+
+  input.move(outputs()[0], {banner["x"].toInt(), banner["y"].toInt()});
+  std::this_thread::sleep_for(300ms);
+  input.click(outputs()[0], {banner["x"].toInt(), banner["y"].toInt()});
+  ToolRun opened = shellBanners({"window", "Pictrove Quick Access"});
+  ASSERT_EQ(opened.exitCode, 0) << "the click opened no card: " << opened.errors.toStdString() << errors();
+  // GNOME puts new windows in the middle of the first output; the pointer
+  // resting there shows the card's buttons.
+  input.move(outputs()[0], {640, 360});
+  ToolRun hovered = shellBanners({"window", "Pictrove Quick Access", "History"});
+  ASSERT_EQ(hovered.exitCode, 0) << "the card shows no History: " << hovered.errors.toStdString();
+  const QJsonArray buttons = QJsonDocument::fromJson(hovered.output).object()["buttons"].toArray();
+  for (const char* label : {"Copy", "Show in Folder", "Save GIF", "History"})
+    EXPECT_TRUE(buttons.contains(QString::fromLatin1(label))) << label << ": " << hovered.output.toStdString();
 }
 
 // A video shrunk to the size limit, as Compress to Size and the Compress

@@ -609,13 +609,12 @@ TEST_F(GnomeOnWayland, ThePickersAndTheRulersBoundKeysPutTheirTextsOnTheClipboar
 }
 
 // The catalogue actions' own keys that Settings and the status window show
-// are GNOME bindings too, running the forwarder's --action: Paste as
+// are GNOME bindings too, running the forwarder's --action, whatever GNOME's
+// list holds: here, with onboarding done, none of Pictrove's yet. Paste as
 // Markdown puts the newest capture's link on the clipboard, Delete Last
-// Capture takes the capture away, and the command palette's key is bound.
+// Capture takes the capture away, and the command palette's key is bound;
+// the capture shortcuts the person never added stay out.
 TEST_F(GnomeOnWayland, TheActionsOwnKeysAreBoundAndWork) {
-  // Added before, as the welcome adds them: they follow the settings.
-  gsettings({"set", mediaKeys, "custom-keybindings", "['" + customFolder + "pictrove-captureFullScreen/']"});
-  gsettings({"set", customEntry + customFolder + "pictrove-captureFullScreen/", "binding", "<Control><Alt>9"});
   launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "showQuickAccess": false, "saveFolderPath": ")" +
              saveFolder.string() + R"(", "deleteLastCapture": true, "smartPaste": true}})");
   struct Bound {
@@ -633,6 +632,7 @@ TEST_F(GnomeOnWayland, TheActionsOwnKeysAreBoundAndWork) {
         << gsettings({"get", mediaKeys, "custom-keybindings"}).toStdString();
     EXPECT_EQ(gsettings({"get", entry, "command"}), QString("\"'%1' --action %2\"").arg(forwarder(), b.id));
   }
+  EXPECT_FALSE(gsettings({"get", mediaKeys, "custom-keybindings"}).contains("pictrove-captureFullScreen/"));
   cover("#2a7fd4");
   ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
   const fs::path shot = newCapture(saveFolder, 0);

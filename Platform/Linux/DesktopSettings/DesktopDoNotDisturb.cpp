@@ -18,11 +18,6 @@ namespace {
 constexpr const char* gnomeSchema = "org.gnome.desktop.notifications";
 constexpr const char* gnomeKey = "show-banners";
 
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return text;
-}
-
 bool hasGnomeKey() {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   if (source == nullptr) return false;
@@ -138,10 +133,9 @@ class NoDoNotDisturb final : public DoNotDisturb {
 
 }  // namespace
 
-std::unique_ptr<DoNotDisturb> makeDesktopDoNotDisturb(const Environment& environment) {
-  std::string desktop = upper(environment("XDG_CURRENT_DESKTOP").value_or(""));
-  if (desktop.find("GNOME") != std::string::npos && hasGnomeKey()) return std::make_unique<GnomeBanners>();
-  if (desktop.find("XFCE") != std::string::npos) return std::make_unique<XfceDoNotDisturb>();
+std::unique_ptr<DoNotDisturb> makeDesktopDoNotDisturb(const DesktopNames& desktop) {
+  if (desktop.has("GNOME") && hasGnomeKey()) return std::make_unique<GnomeBanners>();
+  if (desktop.has("XFCE")) return std::make_unique<XfceDoNotDisturb>();
   return std::make_unique<NoDoNotDisturb>();
 }
 

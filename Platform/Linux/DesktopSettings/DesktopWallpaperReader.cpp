@@ -88,14 +88,12 @@ long long pixels(const std::string& stem) {
 
 }  // namespace
 
-std::optional<DesktopWallpaper> current(const Environment& environment) {
-  std::string desktop = environment("XDG_CURRENT_DESKTOP").value_or("");
-  std::transform(desktop.begin(), desktop.end(), desktop.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+std::optional<DesktopWallpaper> current(const DesktopNames& desktop, const Environment& environment) {
   // Only the running desktop's: GNOME's settings name a picture (its default)
   // wherever they are installed, which another desktop never showed.
-  if (desktop.find("XFCE") != std::string::npos) return xfce();
-  if (desktop.find("KDE") != std::string::npos) return plasma(environment);
-  if (desktop.find("GNOME") != std::string::npos || desktop.find("UNITY") != std::string::npos) return gnome();
+  if (desktop.has("XFCE")) return xfce();
+  if (desktop.has("KDE")) return plasma(environment);
+  if (desktop.has("GNOME") || desktop.has("Unity")) return gnome();
   return std::nullopt;
 }
 

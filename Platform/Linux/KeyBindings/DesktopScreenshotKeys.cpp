@@ -18,11 +18,6 @@ namespace {
 
 constexpr int busTimeoutMilliseconds = 3000;
 
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return text;
-}
-
 // GNOME keeps each binding as a list of accelerators in one of two schemas:
 // the shell's own (GNOME 42 on) and, before that, the settings daemon's.
 class GnomeKeys final : public DesktopScreenshotKeys {
@@ -265,11 +260,10 @@ class NoKeys final : public DesktopScreenshotKeys {
 
 }  // namespace
 
-std::unique_ptr<DesktopScreenshotKeys> makeDesktopScreenshotKeys(const Environment& environment) {
-  std::string desktop = upper(environment("XDG_CURRENT_DESKTOP").value_or(""));
-  if (desktop.find("GNOME") != std::string::npos) return std::make_unique<GnomeKeys>();
-  if (desktop.find("KDE") != std::string::npos) return std::make_unique<KdeKeys>();
-  if (desktop.find("XFCE") != std::string::npos) return std::make_unique<XfceKeys>();
+std::unique_ptr<DesktopScreenshotKeys> makeDesktopScreenshotKeys(const DesktopNames& desktop) {
+  if (desktop.has("GNOME")) return std::make_unique<GnomeKeys>();
+  if (desktop.has("KDE")) return std::make_unique<KdeKeys>();
+  if (desktop.has("XFCE")) return std::make_unique<XfceKeys>();
   return std::make_unique<NoKeys>();
 }
 

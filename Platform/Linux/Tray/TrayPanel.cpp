@@ -7,9 +7,8 @@
 
 namespace pictrove::TrayPanel {
 
-std::optional<bool> dark() {
-  if (!qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QStringLiteral("KDE")))
-    return std::nullopt;
+std::optional<bool> dark(bool onPlasma) {
+  if (!onPlasma) return std::nullopt;
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   // A Plasma theme of its own colours ("breeze-dark"), else the default one,
   // which takes the colour scheme's window colours.

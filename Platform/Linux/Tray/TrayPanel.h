@@ -6,7 +6,7 @@
 namespace pictrove::TrayPanel {
 
 // KDE Plasma's panel as its settings say (the Plasma theme, else the colour
-// scheme it follows); none where the desktop isn't Plasma.
-std::optional<bool> dark();
+// scheme it follows); none where the desktop isn't Plasma (`onPlasma` false).
+std::optional<bool> dark(bool onPlasma);
 
 }  // namespace pictrove::TrayPanel

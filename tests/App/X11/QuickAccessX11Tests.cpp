@@ -107,5 +107,42 @@ TEST_F(AppOnX11, ACaptureTakenWhileACardShowsHoldsWhatLiesUnderTheCard) {
   viewer.waitForFinished();
 }
 
+// A card closed without saving while its capture is still on the clipboard
+// keeps the held file for the clipboard's pastes; once another program
+// (xclip) takes the clipboard the file goes, as a private screenshot the
+// person meant to drop should.
+TEST_F(AppOnX11, AHeldCaptureGoesOnceItsCardIsClosedAndTheClipboardMovesOn) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "afterScreenshot": "quickAccess", "copyToClipboard": true, "saveAutomatically": false,
+                 "quickAccessCorner": "topRight", "quickAccessAutoDismiss": 0}})");
+  xdotool({"mousemove", "900", "700"});
+  press("ctrl+shift+3");
+  ASSERT_TRUE(waitFor([] { return cards().size() == 1; })) << "no card";
+  ASSERT_EQ(pngs(heldFolder()).size(), 1u);
+  ASSERT_TRUE(waitFor([] {
+    return run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}).output.contains("image/png");
+  })) << "the capture isn't on the clipboard";
+
+  // Its Dismiss, in the card's top-left corner while the pointer is on it.
+  const QPoint corner = cards()[0].position;
+  xdotool({"mousemove", QString::number(corner.x() + 110), QString::number(corner.y() + 74)});
+  std::this_thread::sleep_for(300ms);
+  xdotool({"mousemove", QString::number(corner.x() + 22), QString::number(corner.y() + 22), "click", "1"});
+  ASSERT_TRUE(waitFor([] { return cards().empty(); })) << "the card didn't close";
+  // The clipboard still pastes it.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(pngs(heldFolder()).size(), 1u);
+  EXPECT_FALSE(run("xclip", {"-selection", "clipboard", "-o", "-t", "image/png"}).output.isEmpty());
+
+  QProcess xclip;
+  xclip.start("xclip", {"-selection", "clipboard", "-i"});
+  xclip.write("someone else's text");
+  xclip.closeWriteChannel();
+  ASSERT_TRUE(xclip.waitForFinished(5000));
+  EXPECT_TRUE(waitFor([this] { return pngs(heldFolder()).empty(); }, 5000ms))
+      << "the held capture stayed after the clipboard moved on";
+  EXPECT_TRUE(pngs(saveFolder).empty());
+}
+
 }  // namespace
 }  // namespace pictrove::x11test

@@ -191,6 +191,9 @@ TEST(PermissionGuide, TheWelcomeListsOnlyShortcutsThatWork) {
             "Click \"Allow Screen Sharing\".");
 
   // GNOME's bindings run the capture shortcuts only, with the person's keys.
+  // Plasma takes the keys, but withholds what element and scrolling captures need.
+  GuideShortcuts plasma;
+  plasma.withheld = {HotkeyAction::captureElement, HotkeyAction::captureScrolling};
   GuideShortcuts bound = added;
   bound.runByDesktop = {{HotkeyAction::captureArea, *Hotkey::parsing("ctrl+alt+4")},
                         {HotkeyAction::recordScreen, *Hotkey::parsing("ctrl+shift+6")}};
@@ -205,6 +208,9 @@ TEST(PermissionGuide, TheWelcomeListsOnlyShortcutsThatWork) {
         "Shift+Super+H", "Shift+Super+E", "Shift+Super+S", "Shift+Super+O", "Ctrl+Shift+1", "Shift+Super+M",
         "Shift+Super+C", "Shift+Super+X"}},
       {"GNOME, some run by its bindings", Desktop::wayland, bound, {"Ctrl+Alt+4", "Ctrl+Shift+6"}},
+      {"Plasma, keys taken", Desktop::wayland, plasma,
+       {"Ctrl+Shift+4", "Ctrl+Shift+5", "Ctrl+Shift+3", "Ctrl+Shift+2", "Ctrl+Shift+6", "Shift+Super+A",
+        "Shift+Super+H", "Shift+Super+O", "Ctrl+Shift+1", "Shift+Super+M", "Shift+Super+C", "Shift+Super+X"}},
       {"sway", Desktop::wayland, byHand, {}},
   };
   const std::regex key(R"((?:(?:Ctrl|Alt|Shift|Super)\+)+\w+)");
@@ -219,6 +225,14 @@ TEST(PermissionGuide, TheWelcomeListsOnlyShortcutsThatWork) {
     for (const std::string& line : c.shortcuts.toBind)
       EXPECT_NE(message.find("\n" + line + "\n"), std::string::npos) << c.name << ": " << message;
   }
+  // What Settings withholds there is never said to work once turned on.
+  const std::string onPlasma = PermissionGuide::guide(Access::granted, true, {}, {}, Desktop::wayland, plasma).message;
+  EXPECT_NE(onPlasma.find(" for History. Shift+Super+O (Capture Text), Ctrl+Shift+1 (the capture bar), Shift+Super+M "
+                          "(pixel ruler) and Shift+Super+C (color picker) work once you turn them on in Settings, "
+                          "Capture. Shift+Super+X explains"),
+            std::string::npos)
+      << onPlasma;
+  EXPECT_EQ(onPlasma.find("Element captures"), std::string::npos) << onPlasma;
 }
 
 }  // namespace

@@ -127,6 +127,10 @@ TEST(ShortcutSheet, SectionsRowsAndHighlights) {
   // The key that works in each place: Quick Access grabs it with Super, the editor reads Ctrl.
   EXPECT_EQ(bare.sections[0].rows, (std::vector<ShortcutSheet::Row>{{"Command palette over Quick Access", "Super+K", false},
                                                                     {"Command palette in the editor", "Ctrl+K", false}}));
+  // Where the desktop's notification stands for a card, no card is there to rest the pointer on.
+  auto noCards = ShortcutSheet::make({}, {}, controlShift, false, false);
+  EXPECT_EQ(sectionTitles(noCards), (Titles{"Command palette", "Editor"}));
+  EXPECT_EQ(noCards.sections[0].rows, (std::vector<ShortcutSheet::Row>{{"Command palette in the editor", "Ctrl+K", false}}));
   ASSERT_EQ(bare.sections[1].rows.size(), 14u);
   EXPECT_EQ(bare.sections[1].rows.front(), (ShortcutSheet::Row{"Save to the capture folder", "Ctrl+S", false}));
   EXPECT_EQ(bare.sections[1].rows.back().keys, "V A R T H B N C");

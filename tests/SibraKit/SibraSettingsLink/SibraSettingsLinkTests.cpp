@@ -29,10 +29,8 @@ class SettingsPrograms : public ::testing::Test {
     fs::permissions(program, runnable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
     return program;
   }
-  Environment desktop(const std::string& current) const {
-    std::string path = "/nonexistent::relative:" + bin().string();
-    return environmentOf({"XDG_CURRENT_DESKTOP=" + current, "PATH=" + path});
-  }
+  // The PATH the stand-ins are found on, with places that hold none.
+  Environment path() const { return environmentOf({"PATH=/nonexistent::relative:" + bin().string()}); }
   fs::path bin() const { return folder.path() / "bin"; }
   fs::path ran() const { return folder.path() / "ran"; }
 
@@ -61,7 +59,7 @@ TEST_F(SettingsPrograms, TheDesktopsSettingsProgramOpensTheThreePlacesItHas) {
     fs::path program = install(c.program);
     std::vector<std::string> expected{program.string()};
     expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
-    EXPECT_EQ(SibraSettingsLink::command(c.destination, desktop(c.desktop)), expected);
+    EXPECT_EQ(SibraSettingsLink::command(c.destination, DesktopNames::parse(c.desktop), path()), expected);
   }
 }
 
@@ -71,15 +69,15 @@ TEST_F(SettingsPrograms, PlacesWithoutACounterpartAndMissingProgramsOpenNothing)
                     Kind::contacts, Kind::calendars, Kind::speechRecognition, Kind::fullDiskAccess,
                     Kind::filesAndFolders, Kind::inputMonitoring, Kind::automation, Kind::loginItems,
                     Kind::appleIntelligence, Kind::appSettings})
-    EXPECT_EQ(SibraSettingsLink::command(kind, desktop("GNOME")), std::nullopt) << int(kind);
-  EXPECT_EQ(SibraSettingsLink::command(SettingsDestination::other("Somewhere → Else"), desktop("GNOME")),
+    EXPECT_EQ(SibraSettingsLink::command(kind, DesktopNames::parse("GNOME"), path()), std::nullopt) << int(kind);
+  EXPECT_EQ(SibraSettingsLink::command(SettingsDestination::other("Somewhere → Else"), DesktopNames::parse("GNOME"), path()),
             std::nullopt);
   // Another desktop, none named, or its program not installed or not runnable.
   for (const char* other : {"KDE", "", "LXQt", "GNOMEX"})
-    EXPECT_EQ(SibraSettingsLink::command(Kind::keyboardShortcuts, desktop(other)), std::nullopt) << other;
+    EXPECT_EQ(SibraSettingsLink::command(Kind::keyboardShortcuts, DesktopNames::parse(other), path()), std::nullopt) << other;
   fs::remove_all(bin());
   install("gnome-control-center", false);
-  EXPECT_EQ(SibraSettingsLink::command(Kind::keyboardShortcuts, desktop("GNOME")), std::nullopt);
+  EXPECT_EQ(SibraSettingsLink::command(Kind::keyboardShortcuts, DesktopNames::parse("GNOME"), path()), std::nullopt);
 }
 
 TEST(SibraSettingsLinkPath, OnlyPlacesWithACounterpartHaveAPathAndOtherKeepsItsOwn) {
@@ -99,9 +97,9 @@ TEST_F(SettingsPrograms, TheKeyboardButtonRunsTheStandInUnderGnomeAndIsHiddenEls
   QWidget window;
   auto* column = new QVBoxLayout(&window);
   auto* gnome = new SettingsLinkButton(QStringLiteral("Open Keyboard Shortcuts…"), Kind::keyboardShortcuts, false,
-                                       desktop("GNOME"));
+                                       DesktopNames::parse("GNOME"), path());
   auto* kde = new SettingsLinkButton(QStringLiteral("Open Keyboard Shortcuts…"), Kind::keyboardShortcuts, false,
-                                     desktop("KDE"));
+                                     DesktopNames::parse("KDE"), path());
   column->addWidget(gnome);
   column->addWidget(kde);
   window.show();
@@ -119,15 +117,15 @@ TEST_F(SettingsPrograms, TheKeyboardButtonRunsTheStandInUnderGnomeAndIsHiddenEls
 
   for (const char* elsewhere : {"KDE", "", "XFCE"}) {
     SettingsLinkButton hidden(QStringLiteral("Open Keyboard Shortcuts…"), Kind::keyboardShortcuts, false,
-                              desktop(elsewhere));
+                              DesktopNames::parse(elsewhere), path());
     EXPECT_EQ(hidden.button(), nullptr) << elsewhere;
     EXPECT_FALSE(hidden.showsSomething()) << elsewhere;
   }
   // A place with no counterpart shows nothing even with its path asked for;
   // `other` shows only its path.
-  SettingsLinkButton login(QStringLiteral("Open Login Items…"), Kind::loginItems, true, desktop("GNOME"));
+  SettingsLinkButton login(QStringLiteral("Open Login Items…"), Kind::loginItems, true, DesktopNames::parse("GNOME"), path());
   EXPECT_FALSE(login.showsSomething());
-  SettingsLinkButton other(QString(), SettingsDestination::other("Somewhere"), false, desktop("GNOME"));
+  SettingsLinkButton other(QString(), SettingsDestination::other("Somewhere"), false, DesktopNames::parse("GNOME"), path());
   EXPECT_EQ(other.button(), nullptr);
   EXPECT_TRUE(other.showsSomething());
 }

@@ -9,7 +9,11 @@ accessibility action.
 banner PATTERN: waits up to 15 s for a text of the shell's matching the
 regular expression PATTERN with buttons beside it, as a banner shows its
 actions, and prints one line of JSON: the text, its middle on the screen
-(to hover: a banner shows its buttons then) and those buttons' names."""
+(to hover: a banner shows its buttons then) and those buttons' names.
+window TITLE [BUTTON]: waits up to 15 s for a window called TITLE of any
+application on the bus (with a button named BUTTON, when given) and prints
+one line of JSON: its middle on the screen, the application's name and the
+names of the window's buttons."""
 import json
 import re
 import sys
@@ -72,12 +76,34 @@ def banner(pattern):
     return None
 
 
+def window(title, wanted=None):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is None:
+            continue
+        for node in walk(app):
+            # Qt names a window without a frame of the desktop's a filler.
+            roles = (Atspi.Role.FRAME, Atspi.Role.WINDOW, Atspi.Role.FILLER)
+            if node.get_role() not in roles or node.get_name() != title:
+                continue
+            names = buttons(node)
+            if wanted is None or wanted in names:
+                box = node.get_extents(Atspi.CoordType.SCREEN)
+                return {"x": box.x + box.width // 2, "y": box.y + box.height // 2, "width": box.width,
+                        "height": box.height, "app": app.get_name(), "buttons": names}
+    return None
+
+
 def main():
     command, argument = sys.argv[1], sys.argv[2]
     deadline = time.monotonic() + 15
     while time.monotonic() < deadline:
         try:
-            found = button(argument) if command == "button" else banner(argument)
+            if command == "window":
+                found = window(argument, sys.argv[3] if len(sys.argv) > 3 else None)
+            else:
+                found = button(argument) if command == "button" else banner(argument)
             if found:
                 print(json.dumps(found))
                 return 0
@@ -86,7 +112,13 @@ def main():
         time.sleep(0.2)
     # What it showed instead, for the test's message.
     try:
-        seen = [f"{n.get_role_name()}: {n.get_name()}" for n in walk(shell()) if n.get_name()]
+        if command == "window":
+            desktop = Atspi.get_desktop(0)
+            apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+            seen = [f"{a.get_name()}: " + ", ".join(f"{n.get_role_name()} {n.get_name()}" for n in walk(a) if n.get_name())
+                    for a in apps if a is not None and a.get_name() != "gnome-shell"]
+        else:
+            seen = [f"{n.get_role_name()}: {n.get_name()}" for n in walk(shell()) if n.get_name()]
         print("; ".join(seen), file=sys.stderr)
     except GLib.Error:
         pass
