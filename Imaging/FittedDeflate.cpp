@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -193,10 +194,12 @@ class BitWriter {
     bits_ += count;
   }
   PICTROVE_INLINE void flush() {
-    std::memcpy(out_, &held_, 8);
-    const int bytes = bits_ >> 3;
-    out_ += bytes;
-    held_ = bytes == 8 ? 0 : held_ >> (bytes * 8);
+    // The first bit out is the lowest: bytes in little-endian order.
+    const std::uint64_t bytes = std::endian::native == std::endian::little ? held_ : __builtin_bswap64(held_);
+    std::memcpy(out_, &bytes, 8);
+    const int whole = bits_ >> 3;
+    out_ += whole;
+    held_ = whole == 8 ? 0 : held_ >> (whole * 8);
     bits_ &= 7;
   }
   // Up to the next byte boundary with zero bits; returns the end.
