@@ -116,7 +116,10 @@ floor_run() {
   local t0 t1
   t0=${EPOCHREALTIME/./}
   echo "$1 $2" >&"$floor_in"
-  until [ -e "$2" ]; do read -r -t 0.002 -u "$floor_pause" _ || true; done
+  until [ -e "$2" ]; do
+    [ $(( ${EPOCHREALTIME/./} - t0 )) -le 10000000 ] || { echo "The floor wrote no $2 within 10 s." >&2; exit 1; }
+    read -r -t 0.002 -u "$floor_pause" _ || true
+  done
   t1=${EPOCHREALTIME/./}
   read -r floor_phases <&"$floor_out"
   floor_us=$(( t1 - t0 ))
