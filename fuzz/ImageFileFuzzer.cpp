@@ -34,6 +34,13 @@ QImage picture(const std::uint8_t* data, std::size_t size) {
   if (height < 1) return {};
   image = QImage(width, height, format);
   for (int y = 0; y < height; ++y) std::memcpy(image.scanLine(y), data + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+  // The fourth byte of a layout without alpha is 255, as Qt has it.
+  if (format == QImage::Format_RGB32 || format == QImage::Format_RGBX8888)
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = image.scanLine(y);
+      const int alpha = format == QImage::Format_RGB32 && QSysInfo::ByteOrder == QSysInfo::BigEndian ? 0 : 3;
+      for (int x = 0; x < width; ++x) row[x * 4 + alpha] = 0xff;
+    }
   // Premultiplied colour is never more than its alpha.
   if (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGBA8888_Premultiplied)
     image = image.convertToFormat(format == QImage::Format_ARGB32_Premultiplied ? QImage::Format_ARGB32
