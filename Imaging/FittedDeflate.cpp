@@ -330,14 +330,17 @@ std::size_t stored(const std::uint8_t* data, std::size_t size, bool last, std::u
   return static_cast<std::size_t>(out - start);
 }
 
-std::size_t storedSize(std::size_t size) { return size + 5 * std::max<std::size_t>(1, (size + storedBlock - 1) / storedBlock); }
+// Stored blocks of 64 KiB, five bytes of header each; an empty piece is one.
+std::size_t storedSize(std::size_t size) {
+  return size + 5 * std::max<std::size_t>(1, (size + storedBlock - 1) / storedBlock);
+}
 
 }  // namespace
 
 std::size_t bound(std::size_t size) {
-  // No symbol takes more than 15 bits and extra bits to the byte it
-  // stands for; a larger result goes stored.
-  return std::max(storedSize(size), size + size / 8 + 1024) + 8;
+  // A coded piece that would not be smaller than stored blocks goes stored;
+  // the writer stores eight bytes at a time.
+  return storedSize(size) + 8;
 }
 
 std::size_t compress(const std::uint8_t* data, std::size_t size, bool last, std::uint8_t* out) {
@@ -361,7 +364,8 @@ std::size_t compress(const std::uint8_t* data, std::size_t size, bool last, std:
   for (int s = 0; s < literalCount; ++s) {
     payload += std::uint64_t{counts[s]} * lengths[s];
     // A match's extra bits and its distance's one.
-    if (s > endOfBlock) payload += std::uint64_t{counts[s]} * static_cast<unsigned>((s < 265 || s == 285 ? 0 : (s - 261) / 4) + 1);
+    const int extra = s < 265 || s == 285 ? 0 : (s - 261) / 4;
+    if (s > endOfBlock) payload += std::uint64_t{counts[s]} * static_cast<unsigned>(extra + 1);
   }
 
   LengthRun runs[symbols + 2];
@@ -370,8 +374,8 @@ std::size_t compress(const std::uint8_t* data, std::size_t size, bool last, std:
   for (int k = 0; k < runCount; ++k) ++lengthCounts[runs[k].symbol];
   std::uint8_t lengthLengths[19];
   codeLengths(lengthCounts, 19, longestLengthsCode, lengthLengths);
-  std::uint16_t lengthCodes19[19];
-  canonicalCodes(lengthLengths, 19, lengthCodes19);
+  std::uint16_t lengthsCodes[19];
+  canonicalCodes(lengthLengths, 19, lengthsCodes);
   static constexpr int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
   int orderCount = 19;
   while (orderCount > 4 && lengthLengths[order[orderCount - 1]] == 0) --orderCount;
@@ -403,7 +407,7 @@ std::size_t compress(const std::uint8_t* data, std::size_t size, bool last, std:
   }
   for (int k = 0; k < runCount; ++k) {
     const int s = runs[k].symbol;
-    bits.put(lengthCodes19[s], lengthLengths[s]);
+    bits.put(lengthsCodes[s], lengthLengths[s]);
     if (s >= 16) bits.put(runs[k].extra, s == 16 ? 2 : s == 17 ? 3 : 7);
     bits.flush();
   }

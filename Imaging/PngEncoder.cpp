@@ -226,9 +226,8 @@ PngFilters::Costs sampledCosts(const QImage& image, const Unpack unpack, std::si
     unpack(image.constScanLine(static_cast<int>(y - 1)), image.width(), above);
     unpack(image.constScanLine(static_cast<int>(y)), image.width(), row);
     PngFilters::filterRow(row, above, rowBytes, bpp, guess, out);
-    std::size_t i = 1;
-    for (; i + 4 <= rowBytes + 1; i += 4) ++counts[0][out[i]], ++counts[1][out[i + 1]], ++counts[2][out[i + 2]], ++counts[3][out[i + 3]];
-    for (; i <= rowBytes; ++i) ++counts[0][out[i]];
+    // Four tables in turn, so that a count never waits on the one before.
+    for (std::size_t i = 1; i <= rowBytes; ++i) ++counts[i & 3][out[i]];
   }
   for (int v = 0; v < 256; ++v) counts[0][v] += counts[1][v] + counts[2][v] + counts[3][v];
   return PngFilters::costsOf(counts[0]);
