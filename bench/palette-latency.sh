@@ -70,7 +70,7 @@ summary() {
 pids+=($!)
 window --class '^Pictrove$' >/dev/null
 sleep 1
-# The palette's own shortcut, Shift+Super+K (Command is Super on X11).
+# The palette's own shortcut, Shift+Super+K.
 xdotool mousemove 900 700 key super+shift+k
 palette=$(window --name '^Pictrove Command Palette$')
 sleep 0.5
