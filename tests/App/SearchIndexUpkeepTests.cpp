@@ -103,7 +103,7 @@ TEST_F(SearchIndexUpkeep, NamedScreenshotIsIndexedWithoutReadingAgain) {
   const SearchIndexEntry expected{path, "Card declined", "Payment error"};
   ASSERT_NE(ai().index().entry(path), std::nullopt);
   EXPECT_EQ(*ai().index().entry(path), expected);
-  EXPECT_EQ(stored(), ai().index());
+  EXPECT_EQ(ai().index().entries(), stored().entries());
 }
 
 TEST_F(SearchIndexUpkeep, NewCaptures) {
@@ -139,7 +139,7 @@ TEST_F(SearchIndexUpkeep, NewCaptures) {
       expected.path = full;
       ASSERT_NE(ai().index().entry(full), std::nullopt) << c.name;
       EXPECT_EQ(*ai().index().entry(full), expected) << c.name;
-      EXPECT_EQ(stored(), ai().index()) << c.name;
+      EXPECT_EQ(ai().index().entries(), stored().entries()) << c.name;
     } else {
       EXPECT_EQ(ai().index().entry(full), std::nullopt) << c.name;
     }
@@ -162,7 +162,7 @@ TEST_F(SearchIndexUpkeep, FollowsTheHistory) {
   EXPECT_EQ(ai().index().entry(first.path), std::nullopt);
   ASSERT_NE(ai().index().entry(moved.path), std::nullopt);
   EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
-  EXPECT_EQ(stored(), ai().index());
+  EXPECT_EQ(ai().index().entries(), stored().entries());
 
   // Dropping the oldest capture when the history is full drops its entry.
   fixture.change([](CapturePreferences& p) { p.historyLimit = 1; });
@@ -197,7 +197,7 @@ TEST_F(SearchIndexUpkeep, ChangesMadeWhileTheFileIsReadApplyToWhatWasRead) {
   EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
   ASSERT_NE(ai().index().entry(second.path), std::nullopt);
   EXPECT_EQ(ai().index().entry(second.path)->text, "second text, read again");
-  EXPECT_EQ(stored(), ai().index());
+  EXPECT_EQ(ai().index().entries(), stored().entries());
 }
 
 TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {
@@ -207,8 +207,8 @@ TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {
   remember("Kept.png");  // pushes Gone.png out while its reading is pending
   answer(page("late text"));
   answer(page("kept text"));
-  ASSERT_EQ(ai().index().entries().size(), 1u);
-  EXPECT_EQ(ai().index().entries().begin()->second.text, "kept text");
+  ASSERT_EQ(ai().index().entries()->size(), 1u);
+  EXPECT_EQ(ai().index().entries()->begin()->second.text, "kept text");
 }
 
 TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
@@ -220,7 +220,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   ASSERT_TRUE(std::filesystem::exists(indexFile()));
 
   search(false);
-  EXPECT_TRUE(ai().index().entries().empty());
+  EXPECT_TRUE(ai().index().entries()->empty());
   ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_FALSE(std::filesystem::exists(indexFile()));
 
@@ -250,7 +250,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   search(false);
   answer(page("ignored"));
   EXPECT_TRUE(reads.empty());
-  EXPECT_TRUE(ai().index().entries().empty());
+  EXPECT_TRUE(ai().index().entries()->empty());
 }
 
 TEST_F(SearchIndexUpkeep, KeepsTextWhenReadingAgainFails) {
@@ -332,7 +332,7 @@ TEST_F(SearchIndexUpkeep, SearcherAnswersLaterFromTheCurrentIndexAndHistory) {
     return hits.value_or(std::vector<SearchHit>{});
   };
   auto expected = [&](const std::string& query) {
-    auto hits = ai().index().search(query, fixture.history().entries);
+    auto hits = ai().index().search(query, fixture.history().entries).value();
     // Only the best hit was asked to come with its snippet.
     for (std::size_t i = 1; i < hits.size(); ++i) hits[i].snippet.reset();
     return hits;
