@@ -148,8 +148,14 @@ void CheckedFileWriter::append(std::string_view bytes) {
     error_ = std::make_error_code(std::errc::file_too_large);
     return;
   }
-  pending_.append(bytes);
-  if (pending_.size() >= (std::size_t(1) << 20)) flushBlocks(false);
+  // A piece at a time, so that a large one is never held twice.
+  constexpr std::size_t piece = std::size_t(1) << 20;
+  while (!bytes.empty() && !error_) {
+    const std::size_t taken = std::min(bytes.size(), piece - std::min(piece, pending_.size()) + CheckedFile::blockSize);
+    pending_.append(bytes.substr(0, taken));
+    bytes.remove_prefix(taken);
+    if (pending_.size() >= piece) flushBlocks(false);
+  }
 }
 
 bool CheckedFileWriter::readBack(std::uint64_t at, std::size_t length, std::string& out) {
