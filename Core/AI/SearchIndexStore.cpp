@@ -455,7 +455,11 @@ std::error_code SearchIndexStore::save(const StoredSearchIndex::Snapshot& saved,
         [&](const std::function<void(const Written&)>& visit) {
           std::string text;
           snapshot.each([&](const StoredSearchIndex::Source& source) {
-            if (damaged) return;
+            // A table of the base that doesn't check out reads as empty.
+            if (damaged || (snapshot.base && snapshot.base->damaged())) {
+              damaged = true;
+              return;
+            }
             if (source.text) {
               visit(Written{source.key, source.path, source.smartName, *source.text, std::nullopt});
               return;
@@ -469,6 +473,7 @@ std::error_code SearchIndexStore::save(const StoredSearchIndex::Snapshot& saved,
             }
             visit(Written{source.key, source.path, source.smartName, text, words->text});
           });
+          damaged = damaged || (snapshot.base && snapshot.base->damaged());
           return !damaged;
         },
         reader ? &*reader : nullptr, made);

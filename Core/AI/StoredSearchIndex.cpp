@@ -553,7 +553,7 @@ std::optional<std::map<std::string, SearchIndexEntry>> StoredSearchIndex::entrie
                                       source.smartName ? std::optional<std::string>(std::string(*source.smartName))
                                                        : std::nullopt});
   });
-  if (!good) {
+  if (!good || damaged()) {
     fail();
     return std::nullopt;
   }

@@ -338,6 +338,33 @@ TEST(StoredSearchIndex, ALookupCutShortOrWrittenOverUnderASearchIsToldAndMadeAga
   }
 }
 
+// Its tables are read when first asked for: written over before that, a
+// save over it finds them damaged and writes from the index file instead,
+// never an index file of what it couldn't read.
+TEST(StoredSearchIndex, ASaveOverALookupWhoseTablesWereWrittenOverWritesWhatTheIndexFileHolds) {
+  Corpus corpus(14, 600);
+  SavedCorpus saved(corpus.index);
+  const std::string before = lookupTestBytes(saved.json);
+  StoredSearchIndex index = saved.open();
+  const fs::path lookup = SearchLookupFile::beside(saved.json);
+  std::string bytes = lookupTestBytes(lookup);
+  // The blocks that hold only keys, after the first block.
+  const SearchLookupFile::Span keys = index.base()->header().sections[SearchLookupFile::keys];
+  const std::uint64_t block = CheckedFile::blockSize;
+  const std::uint64_t first = (keys.at + block - 1) / block * block, last = (keys.at + keys.length) / block * block;
+  ASSERT_LT(first, last);
+  for (std::uint64_t at = first; at < last; at += 7) bytes[block + at] = 'z';
+  overwriteInPlace(lookup, bytes);
+  const auto snapshot = index.snapshot();
+  StoredSearchIndex::Base made;
+  ASSERT_FALSE(saved.store.save(*snapshot, made));
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(index.damaged());
+  EXPECT_EQ(lookupTestBytes(saved.json), before);
+  index.rebase(*snapshot, made);
+  EXPECT_EQ(index.entries(), corpus.index.entries());
+}
+
 // What another writer does to the lookup while searches run, over and over:
 // cut it short, write it back, write another over it. Nothing stops the
 // searches, and each answer that isn't told as damaged is right.
