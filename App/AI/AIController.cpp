@@ -81,7 +81,9 @@ void AIController::loadNow() {
       Background::lane(indexLane), this,
       [store = indexStore_] {
         auto index = std::make_shared<StoredSearchIndex>(store->open());
-        // What this thread asks of it (its keys and names) is read here.
+        // What this thread asks of it (its keys and names) is read here; a
+        // lookup whose tables don't check out is made again first.
+        if (index->base() && !index->base()->preload()) *index = store->rebuild();
         if (const auto& base = index->base()) base->preload();
         return std::make_tuple(index, store->problem(), store->problemFile());
       },
@@ -267,7 +269,7 @@ void AIController::saveIndexNow() {
       [store = indexStore_, snapshot] {
         StoredSearchIndex::Base made;
         const std::error_code error = store->save(*snapshot, made);
-        if (made) made->preload();
+        if (made && !made->preload()) made.reset();
         return std::make_pair(error, made);
       },
       [this, snapshot](std::pair<std::error_code, StoredSearchIndex::Base> saved) {
