@@ -176,14 +176,14 @@ std::optional<CaptureSearchIndex> readIndex(std::string_view text) {
   return CaptureSearchIndex(std::move(*entries));
 }
 
-// The file read a block at a time, hashed as it is read; `error` tells when
-// it could not be read, past the cap included.
-SearchIndexScanner::Source blocksOf(int fd, ContentHash& hash, std::uint64_t& size, std::error_code& error) {
-  return [fd, &hash, &size, &error](char* into, std::size_t room) -> std::optional<std::size_t> {
+// The file read a block at a time, hashed as it is read when `hash` is
+// given; `error` tells when it could not be read, past the cap included.
+SearchIndexScanner::Source blocksOf(int fd, ContentHash* hash, std::uint64_t& size, std::error_code& error) {
+  return [fd, hash, &size, &error](char* into, std::size_t room) -> std::optional<std::size_t> {
     for (;;) {
       const ssize_t n = ::read(fd, into, room);
       if (n >= 0) {
-        hash.add(std::string_view(into, static_cast<std::size_t>(n)));
+        if (hash) hash->add(std::string_view(into, static_cast<std::size_t>(n)));
         size += static_cast<std::uint64_t>(n);
         // Grown past the cap while read: read no further.
         if (size > SearchIndexStore::largestFile) {
@@ -215,9 +215,8 @@ std::optional<CaptureSearchIndex> scanIndex(const std::filesystem::path& url, st
   // sized once.
   ByteArena texts;
   texts.reserve(size);
-  ContentHash hash;
   std::uint64_t read = 0;
-  auto entries = SearchIndexScanner::entries(blocksOf(fd, hash, read, error), texts);
+  auto entries = SearchIndexScanner::entries(blocksOf(fd, nullptr, read, error), texts);
   ::close(fd);
   if (error || !entries) return std::nullopt;
   texts.shrinkToFit();
@@ -377,7 +376,7 @@ StoredSearchIndex SearchIndexStore::rebuild() {
       std::string lastKey;
       bool any = false, ordered = true;
       const bool scanned = SearchIndexScanner::each(
-          blocksOf(fd, hash, read, error), [&](std::string_view key, const IndexedCapture& entry, std::string_view text) {
+          blocksOf(fd, &hash, read, error), [&](std::string_view key, const IndexedCapture& entry, std::string_view text) {
             if (any && key <= lastKey) return ordered = false;
             any = true;
             lastKey.assign(key);
