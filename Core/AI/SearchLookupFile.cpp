@@ -241,7 +241,7 @@ bool SearchLookupFile::loadTables() {
   const auto bytes = file_.read(span.at, static_cast<std::size_t>(span.length), buffer);
   if (!bytes) return false;
   wordBlocks_.resize(bytes->size() / 4);
-  std::memcpy(wordBlocks_.data(), bytes->data(), bytes->size());
+  if (!bytes->empty()) std::memcpy(wordBlocks_.data(), bytes->data(), bytes->size());
   for (std::size_t i = 0; i < wordBlocks_.size(); ++i)
     if (wordBlocks_[i] >= header_.sections[dictionary].length || (i > 0 && wordBlocks_[i] <= wordBlocks_[i - 1]))
       return false;

@@ -32,9 +32,9 @@ std::uint32_t lookupWordHash(std::string_view word) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ULL * (word.size() + 1);
   std::size_t at = 0;
   for (; at + 8 <= word.size(); at += 8) {
-    std::uint64_t lookupPiece;
-    std::memcpy(&lookupPiece, word.data() + at, 8);
-    hash = (hash ^ lookupPiece) * 0xBF58476D1CE4E5B9ULL;
+    std::uint64_t eight;
+    std::memcpy(&eight, word.data() + at, 8);
+    hash = (hash ^ eight) * 0xBF58476D1CE4E5B9ULL;
     hash ^= hash >> 31;
   }
   std::uint64_t tail = 0;

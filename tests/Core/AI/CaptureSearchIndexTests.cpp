@@ -411,11 +411,6 @@ TEST(SearchIndexScanner, ReadsBlockByBlockAsWhole) {
   EXPECT_EQ(SearchIndexScanner::entries(failing, 16), std::nullopt);
 }
 
-ino_t inode(const std::filesystem::path& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
-}
-
 TEST(SearchIndexStore, FailedSaveKeepsOldFile) {
   TemporaryFolder folder;
   writeFile(folder.path() / "blocker", "a file, not a folder");
