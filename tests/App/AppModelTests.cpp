@@ -211,17 +211,17 @@ TEST(AppModel, TheHistoryAndTheSearchSwitchReachTheSearchIndex) {
   EXPECT_TRUE(f.model().ai().index().entry(first).has_value());
 
   f.change([](CapturePreferences& p) { p.ai.search = false; });
-  EXPECT_TRUE(f.model().ai().index().entries().empty());
+  EXPECT_TRUE(f.model().ai().index().entries()->empty());
   const std::string second = remember("Second.png");
   EXPECT_EQ(asked.size(), 1u) << "nothing is read while search is off";
 
   // Switched on again, what the history holds is read, newest first.
   f.change([](CapturePreferences& p) { p.ai.search = true; });
   EXPECT_EQ(asked, (std::vector<std::string>{first, second, first}));
-  EXPECT_EQ(f.model().ai().index().entries().size(), 2u);
+  EXPECT_EQ(f.model().ai().index().entries()->size(), 2u);
 
   f.model().historyService().clearHistory();
-  EXPECT_TRUE(f.model().ai().index().entries().empty());
+  EXPECT_TRUE(f.model().ai().index().entries()->empty());
 }
 
 TEST(AppModel, StartsFromTheStoredSettingsAndTheHistoryWhoseFilesRemain) {

@@ -360,19 +360,21 @@ TEST_F(HistoryWindowTest, TextReadWhileAQueryStaysIsFoundUnderIt) {
   f.change([](CapturePreferences& p) { p.ai.search = true; });
   ASSERT_TRUE(ModelFixture::settleFiles());
   HistoryWindow& w = window();
-  w.setQuery("quarterly");
-  EXPECT_EQ(names(w.entries()), (std::vector<std::string>{"Login page.png", "Kept.png", "Invoice.png"}));
-  w.setQuery("zebr");
-  EXPECT_TRUE(w.entries().empty());
-  w.setQuery("zebra");
-  EXPECT_TRUE(w.entries().empty());
+  // The text is searched away from the GUI thread: the list follows.
+  const auto listed = [&](const char* query) {
+    w.setQuery(query);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.model().ai().searcher().isSearching(); }));
+    return names(w.entries());
+  };
+  EXPECT_EQ(listed("quarterly"), (std::vector<std::string>{"Login page.png", "Kept.png", "Invoice.png"}));
+  EXPECT_TRUE(listed("zebr").empty());
+  EXPECT_TRUE(listed("zebra").empty());
 
   writeImage(f.saveFolder() / "Fresh.png");
   f.model().historyService().remember(entryAt(f.saveFolder() / "Fresh.png", CaptureKind::screenshot, 50));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.entries().empty(); }));
   EXPECT_EQ(names(w.entries()), std::vector<std::string>{"Fresh.png"});
-  w.setQuery("quarterly");
-  EXPECT_EQ(names(w.entries()).size(), 4u);
+  EXPECT_EQ(listed("quarterly").size(), 4u);
 }
 
 TEST_F(HistoryWindowTest, ReturnOpensTheFirstListedAndTheMenuOffersWhatTheKindAllows) {
