@@ -21,7 +21,7 @@ namespace pictrove::Background {
 class StallWatch : public QObject {
  public:
   static constexpr const char* variable = "PICTROVE_STALL_LOG";
-  static constexpr std::chrono::milliseconds limit{200};
+  static constexpr std::chrono::milliseconds limit{100};
 
   // Starts watching the thread it is made on, appending to `file`.
   explicit StallWatch(std::filesystem::path file);

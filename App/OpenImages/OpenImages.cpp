@@ -244,16 +244,9 @@ std::optional<ClipboardImageSource> imageSource(const ClipboardContents::Offer& 
   std::vector<std::string> types;
   for (const std::string& format : offer.types)
     if (auto type = UniformTypes::forMimeType(format)) types.emplace_back(*type);
-  std::vector<fs::path> files;
-  for (const QUrl& url : offer.urls) {
-    // Anything but local files makes the list unusable, as a failed read would.
-    if (!url.isLocalFile()) {
-      files.clear();
-      break;
-    }
-    files.emplace_back(url.toLocalFile().toStdString());
-  }
-  return ClipboardImage::source(types, files);
+  // Anything but local files makes the list unusable, as a failed read would.
+  if (offer.namesOthers) return ClipboardImage::source(types, {});
+  return ClipboardImage::source(types, offer.files);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -173,8 +174,19 @@ class LaunchedApp : public ::testing::Test {
   }
 
   // Where the application notes each time its event loop stood still for
-  // more than 200 ms; listed with the test, never failing it.
+  // more than 100 ms; listed with the test, failing only a test that asks
+  // (`stallsOver`).
   fs::path stallLog() const { return home / "stalls.log"; }
+  // The notes of stand-stills longer than `limit` so far.
+  std::vector<std::string> stallsOver(std::chrono::milliseconds limit) const {
+    std::vector<std::string> over;
+    std::ifstream in(stallLog());
+    for (std::string line; std::getline(in, line);) {
+      long ms = 0;
+      if (std::sscanf(line.c_str(), "stall %ld ms", &ms) == 1 && ms > limit.count()) over.push_back(line);
+    }
+    return over;
+  }
   void reportStalls() const {
     std::ifstream in(stallLog());
     for (std::string line; std::getline(in, line);)
