@@ -196,7 +196,7 @@ void CaptureService::placeLeftScreenshots() {
         auto work = [left, folder] {
           Moved moved;
           for (const std::filesystem::path& file : left) {
-            auto target = ScreenshotFile::moveInto(file, folder);
+            auto target = ScreenshotFile::moveLeftInto(file, folder);
             if (auto* error = std::get_if<std::error_code>(&target)) {
               moved.kept.push_back(file);
               moved.reason = error->message();

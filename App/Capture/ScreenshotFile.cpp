@@ -254,6 +254,20 @@ std::variant<std::filesystem::path, std::error_code> ScreenshotFile::moveInto(co
   return std::make_error_code(std::errc::file_exists);
 }
 
+std::variant<std::filesystem::path, std::error_code> ScreenshotFile::moveLeftInto(const std::filesystem::path& file,
+                                                                                  const std::filesystem::path& folder) {
+  const std::filesystem::path named = folder / file.filename();
+  if (pictrove::exists(named)) {
+    FileMove::Outcome finished = FileMove::finishInChild(file, named);
+    if (!finished.error) {
+      std::error_code ignored;
+      if (finished.originalLeft) std::filesystem::remove(file, ignored);
+      return named;
+    }
+  }
+  return moveInto(file, folder);
+}
+
 std::vector<std::filesystem::path> ScreenshotFile::leftInSavingFolder(const AppPaths& paths) {
   std::vector<std::filesystem::path> left;
   if (paths.stateFolder.empty()) return left;

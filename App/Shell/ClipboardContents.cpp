@@ -130,7 +130,7 @@ void ClipboardContents::refresh() {
   // The owner before is no longer asked: its read, however far it got,
   // ends, and the new owner's begins at once.
   follow_.cancelAll();
-  offer(follow_, [this](Answer answer) {
+  offer(follow_, [this](Answer&& answer) {
     if (auto* offer = std::get_if<Offer>(&answer)) known_ = std::make_shared<const Offer>(std::move(*offer));
     else known_.reset();
     Q_EMIT knownChanged();
