@@ -21,6 +21,7 @@
 #include "App/Notch/NotchHUDController.h"
 #include "Background/Background.h"
 #include "Core/Base/ByteCountText.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/UniformTypes.h"
 #include "Core/Capture/ClipboardImage.h"
 #include "Core/Capture/ImageServiceRules.h"
@@ -93,7 +94,7 @@ EditOutcome writeEdited(const fs::path& source, const fs::path& destination, Ima
   if (!image) return {EditOutcome::Kind::failed, "not a readable image"};
   const double scale = BackingScale::of(*image);
   std::error_code error;
-  fs::create_directories(destination.parent_path(), error);
+  error = PrivateDirectory::makeMissing(destination.parent_path());
   if (error) return {EditOutcome::Kind::failed, error.message()};
   std::string name = destination.filename().string();
   try {

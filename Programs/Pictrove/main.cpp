@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
   ScreenBackend& screen = desktop->screen();
 
   AppPaths paths = AppPaths::fromEnvironment(processEnvironment());
+  paths.makeOwnFolders();
   // Every change of the settings rewrites their file, with an fsync: on a
   // lane of its own, the newest only; the quit waits for it.
   FileDefaultsStore defaults(paths.settingsFile, [](std::function<void()> write) {
