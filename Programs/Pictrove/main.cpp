@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
   // The rest of the start follows the history, which is read off this thread.
   model.historyService().whenLoaded([&appDelegate, &desktop, &alerts, &intentRunner, &model, intent, &imageLaunch] {
     appDelegate.applicationDidFinishLaunching();
+    Symbols::lookUpWhileIdle(&model);
     if (auto notice = desktop->startNotice()) {
       std::fprintf(stderr, "%s\n", notice->c_str());
       alerts.show("Pictrove sees only part of this desktop", *notice);

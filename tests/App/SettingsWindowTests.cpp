@@ -181,7 +181,8 @@ TEST_F(SettingsFixture, EveryTabButtonIsWholeInsideTheWindowAboveThePanes) {
   QRect panes(shown.tabs().mapTo(&shown, QPoint(0, 0)), shown.tabs().size());
   EXPECT_LE(bar.bottom(), panes.top());
   EXPECT_GE(panes.height(), 380) << "the bar leaves the panes too little room";
-  EXPECT_EQ(shown.tabBar().buttons().size(), shown.tabs().count());
+  // Only the pane shown is made when the window opens.
+  EXPECT_EQ(shown.tabs().count(), 1);
   // Each button shows its own pane, and the window remembers it.
   for (SettingsTab tab : SettingsTabs::shownOrder) {
     QToolButton* button = shown.tabBar().button(tab);
@@ -191,6 +192,7 @@ TEST_F(SettingsFixture, EveryTabButtonIsWholeInsideTheWindowAboveThePanes) {
     EXPECT_EQ(f.model().windows().settingsTab(), tab) << toString(tab);
     EXPECT_TRUE(button->isChecked()) << toString(tab);
   }
+  EXPECT_EQ(shown.tabBar().buttons().size(), shown.tabs().count());
 
   // More tabs than one row holds, with long labels, wrap onto more rows.
   QWidget frame;
