@@ -85,7 +85,7 @@ void ClipboardContents::offer(Background::Guard owner, std::function<void(Answer
   });
 }
 
-void ClipboardContents::bytes(const std::string& mimeType, Background::Guard owner,
+void ClipboardContents::bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
                               std::function<void(ClipboardReader::Bytes)> then) {
   if (const QMimeData* ours = held()) {
     const QString type = QString::fromStdString(mimeType);
@@ -101,7 +101,7 @@ void ClipboardContents::bytes(const std::string& mimeType, Background::Guard own
           std::move(then));
     return then(ours->data(type));
   }
-  reader_.bytes(mimeType, owner, std::move(then));
+  reader_.bytes(mimeType, limit, owner, std::move(then));
 }
 
 std::shared_ptr<const ClipboardContents::Offer> ClipboardContents::known() {

@@ -57,8 +57,12 @@ class ClipboardContents final : public QObject {
   // once the reader has answered and its list of files has been read, off
   // the GUI thread, while `owner` lives.
   void offer(Background::Guard owner, std::function<void(Answer)> then);
-  // One type's bytes, the same way.
-  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(ClipboardReader::Bytes)> then);
+  // One type's bytes, the same way, at most `limit` of them.
+  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(ClipboardReader::Bytes)> then) {
+    bytes(mimeType, ClipboardReader::largest, owner, std::move(then));
+  }
+  void bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
+             std::function<void(ClipboardReader::Bytes)> then);
 
   // The offer as last read since the clipboard changed, for what must
   // answer at once (whether a menu item is enabled); none while it is being

@@ -40,6 +40,7 @@
 #include "Platform/Fake/FakeAccessibilityProbe.h"
 #include "Platform/Fake/FakeDesktopScreenshotKeys.h"
 #include "Platform/Fake/FakeLoginItem.h"
+#include "SibraKit/SibraAI/SibraAISettingsSection.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/SettingsPageUses.h"
 
@@ -826,6 +827,26 @@ TEST_F(SettingsFixture, TheAgentsLimitsShowTheStoredValues) {
   EXPECT_EQ(f.model().agents().settings().requestsPerMinute, 30);
   EXPECT_EQ(perMinute->currentText(), "30");
   EXPECT_EQ(items(perMinute), "2, 6, 12, 30");
+}
+
+}  // namespace
+}  // namespace pictrove
+
+namespace pictrove {
+namespace {
+
+// A key pasted in the AI tab is another program's copy, read off the GUI
+// thread: an owner that doesn't answer holds up nothing, and the key comes
+// once it does. Qt's clipboard waited for it on the GUI thread.
+TEST_F(SettingsFixture, AKeyIsPastedWithoutWaitingForTheClipboardsOwner) {
+  FakeClipboardReader& other = f.desktopClipboard;
+  other.offer = {{{"text/plain", "  sk-ant-7 \n"}}};
+  other.hold();
+  auto& engine = page<AISettingsView>(SettingsTab::ai).engineSection();
+  engine.pasteButton()->click();
+  EXPECT_EQ(engine.keyDraft(), "") << "answered before the owner did";
+  other.release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return engine.keyDraft() == "sk-ant-7"; }, 5000)) << engine.keyDraft().toStdString();
 }
 
 }  // namespace
