@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "Platform/Linux/Accessibility/DesktopAccessibilityProbe.h"
+#include "tests/Support/Lanes.h"
 #include "tests/Support/OwnSessionBus.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -54,10 +55,7 @@ TEST(DesktopAccessibilityProbe, AsksWithoutWaitingAndKeepsWhatItHeardLast) {
     asking.start();
     probe.askAgain([&] { heard = true; });
     EXPECT_LT(asking.elapsed(), 50) << "the asking waited for the answer";
-    QElapsedTimer waited;
-    waited.start();
-    while (!heard && waited.elapsed() < limit.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return heard;
+    return serveEventsUntil([&] { return heard; }, limit);
   };
 
   QElapsedTimer made;

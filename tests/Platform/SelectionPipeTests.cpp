@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include "Platform/Wayland/SelectionTransfer.h"
+#include "tests/Support/Lanes.h"
 
 namespace pictrove {
 namespace {
@@ -92,10 +93,7 @@ TEST(SelectionPipe, AReadEndsWithTheOwnerOrAtTheFirstOfItsBounds) {
     const auto asked = std::chrono::steady_clock::now();
     receiveSelection(pipe, bounds, &guard, [&](ClipboardReader::Bytes b) { answer = std::move(b); });
     pipe.reset();
-    while (!answer && std::chrono::steady_clock::now() - asked < 5s) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      std::this_thread::sleep_for(5ms);
-    }
+    serveEventsUntil([&] { return answer.has_value(); }, 5s);
     if (taker.joinable()) taker.join();
     ASSERT_TRUE(answer) << "no answer";
     EXPECT_EQ(*answer, c.answer);
