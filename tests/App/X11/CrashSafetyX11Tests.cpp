@@ -169,7 +169,7 @@ TEST_F(KilledApp, AMoverKilledBetweenItsTwoStepsLeavesOneFileAndOneEntry) {
                         {"PICTROVE_TEST_KILL_MOVER", killed},
                         {"PICTROVE_TEST_KILL_MOVER_MARK", QString::fromStdString((home / killed).string())},
                         // The sanitizers' runtime asks to be loaded first.
-                        {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+                        {"ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0"}};
     launchWith(settings(folder, true));
     xdotool({"mousemove", "900", "700"});
     press("ctrl+shift+3");
