@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "Core/Base/NewFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Rounding.h"
 #include "Core/Base/SmallFile.h"
 #include "Imaging/HeicCodec.h"
@@ -93,7 +94,7 @@ std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat f
 std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path, unsigned mode,
                                    NewFile::FolderFlush flush) {
   std::error_code folderError;
-  std::filesystem::create_directories(path.parent_path().empty() ? "." : path.parent_path(), folderError);
+  folderError = PrivateDirectory::makeMissing(path.parent_path().empty() ? "." : path.parent_path());
   if (folderError) return WriteError{folderError};
 
   if (auto error = NewFile::write(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), mode, flush))

@@ -12,6 +12,7 @@
 #include "Core/AI/AIRouter.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Agents/AgentUsageError.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Platform/DesktopBackend.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Base/FilePath.h"
@@ -259,7 +260,7 @@ std::filesystem::path AgentController::destination(const std::optional<std::stri
   std::filesystem::path url =
       AgentTargets::destination(out, folder.string(), base, defaultExtension, allowed, isDirectory, exists);
   std::error_code error;
-  std::filesystem::create_directories(url.parent_path(), error);
+  error = PrivateDirectory::makeMissing(url.parent_path());
   if (error) throw AgentFailure(AgentExitCode::failed, ImagingError::writeFailed(error.message()).message());
   return url;
 }

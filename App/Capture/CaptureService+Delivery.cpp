@@ -25,6 +25,7 @@
 #include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/OutputNaming.h"
@@ -196,7 +197,7 @@ void CaptureService::placeLeftScreenshots() {
         auto work = [left, folder] {
           Moved moved;
           for (const std::filesystem::path& file : left) {
-            auto target = ScreenshotFile::moveInto(file, folder);
+            auto target = ScreenshotFile::moveLeftInto(file, folder);
             if (auto* error = std::get_if<std::error_code>(&target)) {
               moved.kept.push_back(file);
               moved.reason = error->message();
@@ -321,7 +322,7 @@ std::optional<CaptureItem> CaptureService::save(const CaptureItem& item) {
   std::filesystem::path target =
       OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  error = PrivateDirectory::makeMissing(folder);
   FileMove::Outcome moved;
   if (!error) moved = FileMove::withoutReplacing(item.url, target);
   if (error || moved.error) {
@@ -349,7 +350,7 @@ void CaptureService::discardIfHeld(const CaptureItem& item) {
 void CaptureService::openCaptureFolder() {
   std::filesystem::path folder = preferences().saveFolder(uses_.paths.saveFolders);
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  error = PrivateDirectory::makeMissing(folder);
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 

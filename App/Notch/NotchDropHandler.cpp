@@ -148,7 +148,7 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
     std::filesystem::path folder =
         uses_.state.preferences().saveFolder(uses_.paths.saveFolders, CaptureKind::recording);
     std::error_code moveError;
-    std::filesystem::create_directories(folder, moveError);
+    moveError = PrivateDirectory::makeMissing(folder);
     std::filesystem::path target;
     if (!moveError) {
       target = OutputNaming::uniqueURL(folder, NotchDrop::compressedBaseName(file),

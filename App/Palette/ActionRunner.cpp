@@ -75,7 +75,7 @@ ActionRunner::ActionRunner(Uses uses, Hooks hooks)
 
 bool ActionRunner::clipboardHasImage() {
   if (uses_.clipboard == nullptr) return true;
-  std::optional<ClipboardContents::Offer> offer = uses_.clipboard->known();
+  std::shared_ptr<const ClipboardContents::Offer> offer = uses_.clipboard->known();
   return !offer || OpenImages::imageSource(*offer).has_value();
 }
 

@@ -11,6 +11,8 @@
 
 namespace pictrove {
 
+class ClipboardContents;
+
 class AgentToast;
 class AIController;
 class AccessibilityProbe;
@@ -74,6 +76,8 @@ struct SettingsUses {
   // The desktop's own screenshot key bindings; null, or none made, gives the
   // desktop's.
   std::function<std::unique_ptr<DesktopScreenshotKeys>()> desktopScreenshotKeys = nullptr;
+  // The clipboard, for a key pasted in the AI tab; none reads Qt's.
+  ClipboardContents* clipboard = nullptr;
 };
 
 }  // namespace pictrove

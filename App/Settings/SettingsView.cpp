@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QFrame>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "App/Agents/AgentSettingsView.h"
@@ -67,7 +68,7 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
     case SettingsTab::recording:
       return new RecordingSettingsView(uses.state, uses.desktop, uses.recording, uses.accessibility);
     case SettingsTab::agents: return new AgentSettingsView(uses.agents);
-    case SettingsTab::ai: return new AISettingsView(uses.state, uses.ai);
+    case SettingsTab::ai: return new AISettingsView(uses.state, uses.ai, uses.clipboard);
     case SettingsTab::actions:
       return new ActionSettingsView(uses.state, uses.hotkeys, uses.hotkeyBackend,
                                     [&coordinator](SettingsTab to) { coordinator.showSettings(to); });
@@ -78,7 +79,8 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
 
 }  // namespace
 
-SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordinator) : coordinator_(coordinator) {
+SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordinator)
+    : uses_(uses), coordinator_(coordinator) {
   setWindowTitle(tr("Pictrove Settings"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowMaximizeButtonHint);
@@ -100,13 +102,8 @@ SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordina
   tabs_ = new QStackedWidget;
   layout->addWidget(tabs_, 1);
   for (SettingsTab tab : SettingsTabs::shownOrder) {
-    QWidget* page = makePage(tab, uses, coordinator_);
-    if (page == nullptr) continue;
     TabFace f = face(tab);
-    pages_[tab] = page;
-    // Named as its tab, so a screen reader says which page a tab showed.
-    page->setAccessibleName(tr(f.title));
-    tabs_->addWidget(page);
+    pages_[tab] = nullptr;
     tabBar_->addTab(tab, Symbols::icon(f.symbol), tr(f.title));
   }
   // One row of tabs when it first opens, wider than usual for a large font.
@@ -120,16 +117,29 @@ SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordina
   });
   connect(tabs_, &QStackedWidget::currentChanged, this, [this](int index) {
     for (const auto& [tab, page] : pages_)
-      if (tabs_->indexOf(page) == index) {
+      if (page != nullptr && tabs_->indexOf(page) == index) {
         tabBar_->setCurrent(tab);
         coordinator_.setSettingsTab(tab);
       }
   });
 }
 
-QWidget* SettingsView::page(SettingsTab tab) const {
+QWidget* SettingsView::page(SettingsTab tab) {
   auto it = pages_.find(tab);
-  return it == pages_.end() ? nullptr : it->second;
+  if (it == pages_.end()) return nullptr;
+  if (it->second == nullptr) {
+    QWidget* made = makePage(tab, uses_, coordinator_);
+    if (made == nullptr) return nullptr;
+    // Named as its tab, so a screen reader says which page a tab showed.
+    made->setAccessibleName(tr(face(tab).title));
+    it->second = made;
+    // Added without showing it: the tab shown stays the coordinator's.
+    const QSignalBlocker quiet(tabs_);
+    QWidget* shown = tabs_->currentWidget();
+    tabs_->addWidget(made);
+    if (shown != nullptr) tabs_->setCurrentWidget(shown);
+  }
+  return it->second;
 }
 
 void SettingsView::showSelectedTab() {

@@ -488,6 +488,7 @@ SettingsUses AppModel::settingsUses() {
   uses.desktopScreenshotKeys = [this] {
     return services_.makeDesktopScreenshotKeys ? services_.makeDesktopScreenshotKeys() : nullptr;
   };
+  uses.clipboard = clipboardContents_.get();
   return uses;
 }
 

@@ -26,6 +26,13 @@ std::error_code makeMissing(const std::filesystem::path& path) {
   return {};
 }
 
+std::error_code makeNew(const std::filesystem::path& path) {
+  if (path.has_parent_path() && path.parent_path() != path)
+    if (std::error_code error = makeMissing(path.parent_path())) return error;
+  if (::mkdir(path.c_str(), 0700) != 0) return {errno, std::generic_category()};
+  return {};
+}
+
 std::error_code ensure(const std::filesystem::path& path) {
   if (path.has_parent_path() && path.parent_path() != path)
     if (std::error_code error = makeMissing(path.parent_path())) return error;

@@ -22,8 +22,10 @@ class WaylandClipboardReader final : public ClipboardReader {
   WaylandClipboardReader(DataControlSelection* dataControl, std::unique_ptr<X11ClipboardReader> xwayland);
   ~WaylandClipboardReader() override;
 
+  using ClipboardReader::bytes;
   void types(Background::Guard owner, std::function<void(Types)> then) override;
-  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) override;
+  void bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
+             std::function<void(Bytes)> then) override;
 
  private:
   ClipboardReader& way();

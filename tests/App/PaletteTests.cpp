@@ -309,7 +309,8 @@ TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
 // Asking the clipboard waits on its owner, another program: the palette
 // reads what it offers once per change, off the GUI thread, and answers at
 // once from the last answer; while none has come, the image may be there.
-// A change heard while the last one is read is read after it.
+// A change heard while the last one is read ends that read, whose owner
+// may never finish, and is asked at once.
 TEST_F(PaletteTest, TheClipboardsImageIsReadOncePerChangeAndNeverWaitedFor) {
   using R = ActionRequirement;
   FakeClipboardReader& other = f.desktopClipboard;
@@ -335,10 +336,11 @@ TEST_F(PaletteTest, TheClipboardsImageIsReadOncePerChangeAndNeverWaitedFor) {
   other.hold();
   other.copied({{"text/plain", "text only"}});
   other.copied({{"text/plain", "text only"}});
+  EXPECT_EQ(other.typeAsks, 4) << "the change during the read waited for it";
   other.release();
   ASSERT_TRUE(settled());
   EXPECT_FALSE(met());
-  EXPECT_EQ(other.typeAsks, 4) << "the change during the read is read after it, once";
+  EXPECT_EQ(other.typeAsks, 4);
 
   other.failure = ClipboardReader::Failure::noAnswer;
   other.copied({});

@@ -9,8 +9,10 @@
 // Every request ends: with the answer, when the portal that took it or one
 // of the desktop's backends behind it leaves the bus (it died or restarted),
 // or when it has waited too long. A portal whose backend died may keep the
-// request, and a backend the bus starts anew may never answer it: only the
-// wait ends those.
+// request, and a backend the bus starts anew may never answer a request it
+// took while starting: a request made just as a backend came, or during
+// which one came, is asked once more, of the backend now up, once it has
+// waited as long as a start takes.
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -84,6 +86,8 @@ class PortalRequest final : public QObject, protected QDBusContext {
 
  private:
   PortalRequest(QObject* owner, Done done);
+  // Calls the portal: the first time, or once more.
+  void send();
   void waitAtMost(std::chrono::milliseconds wait);
   void listen(const QString& path);
   void answered(const QString& portal);
@@ -91,6 +95,12 @@ class PortalRequest final : public QObject, protected QDBusContext {
   void giveUp(const QString& why);
 
   Done done_;
+  QString interface_, method_;
+  QVariantList arguments_;
+  QVariantMap options_;
+  std::chrono::milliseconds wait_{0};
+  // A backend came as this was made or while it waited; asked once more.
+  bool backendCame_ = false, askedAgain_ = false;
   QTimer deadline_;
   QElapsedTimer made_;
   QString path_;
