@@ -100,6 +100,9 @@ TEST_F(UsualMask, FoldersMadeOnTheWayArePrivateAndThoseThereStayAsTheyWere) {
   EXPECT_EQ(permissionBitsOf(home / "a"), 0750u);
   std::ofstream(home / "file") << "x";
   EXPECT_EQ(PrivateDirectory::makeMissing(home / "file" / "c"), std::errc::not_a_directory);
+  EXPECT_EQ(PrivateDirectory::makeMissing(home / "file"), std::errc::not_a_directory);
+  std::filesystem::create_symlink(home / "a", home / "toA");
+  EXPECT_FALSE(PrivateDirectory::makeMissing(home / "toA"));
 
   // A folder that must be new: made with what is missing above it, never
   // one another run took first.
