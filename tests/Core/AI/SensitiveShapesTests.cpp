@@ -95,13 +95,86 @@ TEST(SensitiveShapes, HidesValuesTheReaderSplitOrMisread) {
   for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
 }
 
+// The user and password of a URL of any scheme, and the value of a name
+// that says it is a secret; the rest of the line stays readable.
+TEST(SensitiveShapes, HidesCredentialsInURLsAndSecretNames) {
+  const std::vector<HidingCase> cases{
+      {"postgres", "DATABASE_URL=postgres://app:Pg7mQv2LxW9rTk@db.internal:5432/main",
+       "DATABASE_URL=postgres://[hidden]@db.internal:5432/main"},
+      {"mysql", "mysql://root:My5qlR00tPw@10.0.0.7:3306/shop", "mysql://[hidden]@10.0.0.7:3306/shop"},
+      {"mongodb+srv", "MONGO_URI=mongodb+srv://svc:Mg0Atl4sK3y9@cluster0.mongodb.net/app",
+       "MONGO_URI=mongodb+srv://[hidden]@cluster0.mongodb.net/app"},
+      {"redis without a user", "redis://:Rd9sPwX2@cache:6379/0", "redis://[hidden]@cache:6379/0"},
+      {"amqp", "amqp://guest:guest@rabbit:5672", "amqp://[hidden]@rabbit:5672"},
+      {"https", "git clone https://deploy:Gh7TkP9wQ2xZ@git.example.com/app.git",
+       "git clone https://[hidden]@git.example.com/app.git"},
+      {"ftp in a sentence", "upload to ftp://ops:s3cret@files.example.org.", "upload to ftp://[hidden]@files.example.org."},
+      {"a password the reader split", "postgres://app:Pg7mQv2 LxW9rTk@db.internal/main", "postgres://[hidden]@db.internal/main"},
+      {"a token as the user", "https://R8xK2mQ9vL4tZ7nB1cW5yH3j@github.com/o/r", "https://[hidden]@github.com/o/r"},
+      {"a query's token", "https://api.example.com/v1?access_token=Zq8LmW3xRv5&page=2",
+       "https://api.example.com/v1?access_token=[hidden]&page=2"},
+      {".env password", "DB_PASSWORD=Tr0ub4dor-horse", "DB_PASSWORD=[hidden]"},
+      {".env line the reader split", "DB_PASSWORD=Tr0ub4 dor horse", "DB_PASSWORD=[hidden]"},
+      {"exported", "export SESSION_SECRET=correct horse battery", "export SESSION_SECRET=[hidden]"},
+      {"a short password word", "MYSQL_PWD=hunter2", "MYSQL_PWD=[hidden]"},
+      {"camel case", "clientSecret: abc123def", "clientSecret: [hidden]"},
+      {"a secret word inside a name", "SECRET_KEY_BASE=8f3a1c9e2b7d", "SECRET_KEY_BASE=[hidden]"},
+      {"a secret word inside a name, a word after it", "TOKEN_TTL=3600", "TOKEN_TTL=3600"},
+      {"a connection string", "Server=db;User Id=app;Password=Pg7mQv2;Database=main",
+       "Server=db;User Id=app;Password=[hidden];Database=main"},
+      {"a Slack user token the reader spaced", "SLACK_USER=xoxp - 2847561093 - 7461928374 -5520183746-a3f9c2d8e1b7",
+       "SLACK_USER=[hidden]"},
+      {"a key whose hyphens the reader set apart", "OPENAI_API_KEY=sk- Prod -HaSW4f9Kx2LmQ8vTwZr3 now",
+       "OPENAI_API_KEY=[hidden]"},
+      {"a prefix followed by a space", "key sk- proj -HaSW4f9Kx2LmQ8vTwZr3", "key [hidden]"},
+      {"a bare JWT", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq7Lm2Vw9Rt4Kp8Nz3Bc6Yd1", "[hidden]"},
+      {"a JWT split before its signature", "eyJhbGci0iJIUZI1NiJ9.eyJzdWIi0iIOMiJ9. Xq7Lm2Vw9Rt4kKp8Nz3Bc6Yd1 ok",
+       "[hidden] ok"},
+      {"a key that wrapped onto the next line",
+       "export OPENAI_API_KEY=sk-proj-HaSW4f9Kx2LmQ8vTwZr3NbY6pHs1dJc\nQ7mZp2LxT5yU1iO9pA3sD7fG2hJ6kL0z\nBuild finished",
+       "export [hidden]\nBuild finished"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
+}
+
 TEST(SensitiveShapes, LeavesOrdinaryTextAlone) {
   for (const char* text : {"Build finished in 12 seconds", "max_tokens: 200 and tokens=3", "pip install sk-learn",
                            "a secret santa party", "Forgot password? Reset it", "desk-top and xoxo-hugs",
                            "the token expired yesterday", "Bearer of bad news", "BEGIN the PRIVATE KEY talk",
                            "key: value", "AKIA is a prefix", "pip install sk-learn Foo2 Bar3", "npm install Left2",
-                           "MyVeryLongClassName2Impl", "call 0800 1234 5678 now", "ISBN 978-3-16-148410-0"})
+                           "MyVeryLongClassName2Impl", "call 0800 1234 5678 now", "ISBN 978-3-16-148410-0",
+                           "see http://localhost:8080/docs and https://example.com:443/a", "PWD=/home/maria",
+                           "KEYBOARD=us",
+                           "max_tokens=200", "curl -H 'Accept: text/html' -v http://[::1]:8080 me"})
     EXPECT_EQ(hidden(text), text) << text;
+}
+
+// Each finder reads its text once: megabytes of one prefix, label or marker
+// repeated (a log, a minified file) are read about as fast as any text,
+// where each occurrence reading on to the end of its word made 192 KB of
+// "sk-" take 13 s and these take hours.
+TEST(SensitiveShapes, RepeatedPrefixesAndLabelsAreReadOnce) {
+  const std::size_t size = std::size_t(2) << 20;
+  auto repeated = [&](std::string_view piece, std::string_view tail = {}) {
+    std::string text;
+    text.reserve(size + tail.size());
+    while (text.size() < size) text += piece;
+    return text + std::string(tail);
+  };
+  struct Case {
+    std::string text;
+    bool found;  // one run of a known prefix and letters is a key, whatever its length
+  };
+  const std::vector<Case> cases{
+      {repeated("sk-"), true},        {repeated("xoxb-"), true},     {repeated("glpat-"), true},
+      {repeated("hf_"), true},        {repeated("sk_live_"), true},  {repeated("eyJ."), true},
+      {repeated("sk-", ")"), true},   {repeated("AKIA-"), false},    {repeated("sk-a "), false},
+      {repeated("a://"), false},      {repeated("x://a:b"), false},  {repeated("password:"), true},
+      {repeated("BEGIN PRIVATE KEY "), false},                       {repeated("-----BEGIN PRIVATE KEY-----\n"), true},
+      {repeated("END PRIVATE KEY\n"), false},                        {repeated("a.b "), false},
+      {repeated("4111 1111 1111 1111 "), true},                      {repeated("a"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(!D::matches(c.text).empty(), c.found) << c.text.substr(0, 24);
 }
 
 TEST(SensitiveShapes, KeyPieces) {
