@@ -114,12 +114,13 @@ class Flat {
       const std::string_view piece = view(from, next);
       bool joined;
       if (wrapped) {
-        // The rest of a key that wrapped: a long run of key characters alone at the line's start.
-        joined = piece.size() >= 16 && isKeyPiece(piece) && marks(from, next) >= 2;
+        // The rest of a key that wrapped: a long run of key characters alone on the next line.
+        joined = piece.size() >= 16 && isKeyPiece(piece) && marks(from, next) >= 2 && next == word &&
+                 (word >= size() || bytes[word] == '\n');
       } else {
         const bool hyphened = isJoiner(bytes[from]) && piece.size() >= 4;
         joined = gap > out ? piece.size() >= 8 && isKeyPiece(piece)
-                           : lone || isJoiner(bytes[out - 1]) || hyphened || isKeyPiece(piece);
+                           : lone ? isKeyPiece(piece) : isJoiner(bytes[out - 1]) || hyphened || isKeyPiece(piece);
       }
       if (!joined) break;
       out = next;

@@ -203,7 +203,7 @@ TEST(SensitiveRegionFinder, UsesTextAlreadyRecognised) {
   boxed.characterBoxes[4] = std::nullopt;  // the space
   RecognizedText::Line sliced{"id AKIAIOSFODNN7EXAMPLE", Rect(0.0, 0.1, 0.46, 0.1), {}};
   text.lines = {boxed, sliced};
-  auto found = SensitiveRegionFinder::regions(text, image, false);
+  auto found = SensitiveRegionFinder::regions(text, image, 2, false);
   ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(found));
   const auto& regions = std::get<std::vector<Rect>>(found);
   ASSERT_EQ(regions.size(), 2u);
@@ -241,7 +241,7 @@ TEST(SensitiveRegionFinder, FindsAddressesAndKeysAsSmallTypeIsRead) {
   for (const Case& c : cases) {
     RecognizedText text;
     text.lines = {{c.line, Rect(0, 0.2, 1, 0.6), {}}};
-    auto found = SensitiveRegionFinder::regions(text, image, false);
+    auto found = SensitiveRegionFinder::regions(text, image, 2, false);
     ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(found)) << c.line;
     const auto& regions = std::get<std::vector<Rect>>(found);
     // Every expected part is covered by some region, and the regions cover
@@ -274,7 +274,7 @@ TEST(SensitiveRegionFinder, FindingsLandOnScaledAndCroppedCopies) {
   ASSERT_TRUE(std::holds_alternative<SensitiveRegionFinder::Findings>(found));
   const auto& findings = std::get<SensitiveRegionFinder::Findings>(found);
   EXPECT_EQ(findings.count(), 3u);
-  EXPECT_EQ(findings.text.redactedText(), "Nothing to hide on this line\nAPI token: [hidden]\naws [hidden] and [hidden]");
+  EXPECT_EQ(findings.text(), "Nothing to hide on this line\nAPI token: [hidden]\naws [hidden] and [hidden]");
   // Each region spans its line's ink from top to bottom, descenders included.
   for (const auto& region : findings.regions) {
     const auto line = std::find_if(fixture.rects.begin(), fixture.rects.end(), [&](const QRect& r) {

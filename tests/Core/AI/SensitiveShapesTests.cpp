@@ -126,6 +126,7 @@ TEST(SensitiveShapes, HidesCredentialsInURLsAndSecretNames) {
        "SLACK_USER=[hidden]"},
       {"a key whose hyphens the reader set apart", "OPENAI_API_KEY=sk- Prod -HaSW4f9Kx2LmQ8vTwZr3 now",
        "OPENAI_API_KEY=[hidden]"},
+      {"a dash after a key, then a word", "deploy ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k - zsh", "deploy [hidden] - zsh"},
       {"a prefix followed by a space", "key sk- proj -HaSW4f9Kx2LmQ8vTwZr3", "key [hidden]"},
       {"a bare JWT", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq7Lm2Vw9Rt4Kp8Nz3Bc6Yd1", "[hidden]"},
       {"a JWT split before its signature", "eyJhbGci0iJIUZI1NiJ9.eyJzdWIi0iIOMiJ9. Xq7Lm2Vw9Rt4kKp8Nz3Bc6Yd1 ok",
