@@ -22,6 +22,7 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
+#include "Core/AI/PageRedaction.h"
 #include "Core/Base/Base64.h"
 #include "SibraKit/SibraAI/AIImageCoding.h"
 #include "tests/App/AIControllerFixture.h"
@@ -147,15 +148,18 @@ TEST_F(AIAnswerWindows, AskSendsTheQuestionThePacksContextAndTheImageWithin1568P
 // as redaction leaves them, as Explain This Error and smart names send theirs.
 TEST_F(AIAnswerWindows, AskHidesSensitiveTextWhenHidingIsOn) {
   ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("One."), answer("Two.")})));
-  f.sendToAgent().readers.text = [](const QImage&) {
-    return std::optional<std::string>("API token: ghp_R8xK2mQ9vL4tZ7nB1cW5y@cEShI for ada@example.com");
-  };
+  const std::string read = "API token: ghp_R8xK2mQ9vL4tZ7nB1cW5y@cEShI for ada@example.com";
+  f.sendToAgent().readers.text = [read](const QImage&) { return std::optional<std::string>(read); };
   int redactions = 0;
-  f.sendToAgent().readers.redact = [&redactions](const QImage& image, double) {
+  // The redaction's text as the real one makes it of that line: what the picture hides, hidden.
+  f.sendToAgent().readers.redact = [&redactions, read](const QImage& image, double) {
     ++redactions;
     QImage hidden = image;
     hidden.fill(Qt::black);
-    return std::variant<std::optional<QImage>, std::string>(std::optional<QImage>(hidden));
+    RecognizedText text;
+    text.lines = {{read, Rect(0, 0.4, 1, 0.2), {}}};
+    return std::variant<SendToAgentService::Redaction, std::string>(
+        SendToAgentService::Redaction{hidden, PageRedaction::of(text, {320, 200}, 1).text});
   };
   for (bool hiding : {false, true}) {
     SCOPED_TRACE(hiding ? "hiding" : "not hiding");
