@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include "App/AI/AIController.h"
@@ -650,7 +651,7 @@ TEST_F(SendToAgentTest, TheTrayAsksAIAboutTheLatestScreenshotWithItsSwitchAction
     ASSERT_EQ(ask != nullptr, c.shown);
     if (!ask) continue;
     ask->trigger();
-    ASSERT_EQ(fixture.ai().windows().askAI.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.ai().windows().askAI.size() == 1u; }, 5000));
     EXPECT_EQ(fixture.ai().windows().askAI.back()->windowTitle(), QStringLiteral("Ask AI about shot.png"));
     fixture.ai().windows().askAI.back()->close();
   }
