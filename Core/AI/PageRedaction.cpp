@@ -85,7 +85,10 @@ PageRedaction PageRedaction::of(const RecognizedText& read, Size imageSize, doub
     // or scaled type they may lie a good part of a line off.
     const CharacterRange words = TextRegionMapping::wholeWord(line.text, piece.range);
     const Rect part = line.boxOf(words).value_or(TextRegionMapping::slice(line.box, line.text, words));
-    const Rect rect = TextRegionMapping::pixelRect(TextRegionMapping::acrossLine(part, line.box), imageSize);
+    // A line read turned level has boxes over its height already; its own
+    // box takes in more than the line.
+    const Rect across = line.angle == 0 ? TextRegionMapping::acrossLine(part, line.box) : part;
+    const Rect rect = TextRegionMapping::pixelRect(across, imageSize);
     out.regions.push_back({rect, piece.finding});
     out.hidden[piece.line].push_back(words);
     rects.push_back(rect);

@@ -37,6 +37,15 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
+// Whether `word` begins as a published key, an AWS key id or a JSON web token does.
+bool startsKey(std::string_view word) {
+  for (const auto& row : SensitiveTextDetector::secretPrefixes)
+    if (word.starts_with(row.prefix)) return true;
+  for (std::string_view prefix : SensitiveTextDetector::awsPrefixes)
+    if (word.starts_with(prefix)) return true;
+  return word.starts_with("eyJ") || (word.starts_with("xox") && word.size() > 4 && word[4] == '-');
+}
+
 constexpr std::uint32_t unknown = std::numeric_limits<std::uint32_t>::max();
 
 // One byte per character; a character beyond ASCII is '\0', which is no
@@ -114,9 +123,14 @@ class Flat {
       const std::string_view piece = view(from, next);
       bool joined;
       if (wrapped) {
-        // The rest of a key that wrapped: a long run of key characters alone on the next line.
+        // The rest of a key that wrapped: a long run of key characters alone
+        // on the next line, no longer than the line it wrapped from, and
+        // not a key of its own.
+        std::size_t lineStart = out;
+        while (lineStart > 0 && bytes[lineStart - 1] != '\n') --lineStart;
         joined = piece.size() >= 16 && isKeyPiece(piece) && marks(from, next) >= 2 && next == word &&
-                 (word >= size() || bytes[word] == '\n');
+                 (word >= size() || bytes[word] == '\n') && out - lineStart >= piece.size() &&
+                 !startsKey(piece);
       } else {
         const bool hyphened = isJoiner(bytes[from]) && piece.size() >= 4;
         joined = gap > out ? piece.size() >= 8 && isKeyPiece(piece)

@@ -179,15 +179,16 @@ TEST(ImageExporter, LargePngIsOneValidStreamAndLossless) {
 }
 
 // A tall scrolling capture is more than Qt decodes unless told: each size
-// Pictrove makes loads, as a screenshot's PNG and through Qt's reader (a JPEG).
+// Pictrove makes loads, as a screenshot's PNG, through Qt's reader (a JPEG)
+// and as HEIC.
 TEST(ImageExporter, EveryImageSizePictroveMakesLoads) {
   TemporaryFolder folder;
   QImage tall(3840, 16000, QImage::Format_RGB32);
   ASSERT_FALSE(tall.isNull());
   tall.fill(qRgb(250, 250, 250));
   QPainter(&tall).fillRect(100, 15900, 400, 50, Qt::black);
-  for (ImageFormat format : {ImageFormat::png, ImageFormat::jpeg}) {
-    const auto path = saved(folder, encoded(tall, format), format == ImageFormat::png ? "tall.png" : "tall.jpg");
+  for (ImageFormat format : {ImageFormat::png, ImageFormat::jpeg, ImageFormat::heic}) {
+    const auto path = saved(folder, encoded(tall, format), "tall." + std::string(info(format).fileExtension));
     const auto loaded = ImageExporter::load(path);
     ASSERT_TRUE(loaded) << path;
     EXPECT_EQ(loaded->size(), tall.size());

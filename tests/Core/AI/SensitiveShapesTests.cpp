@@ -134,6 +134,8 @@ TEST(SensitiveShapes, HidesCredentialsInURLsAndSecretNames) {
       {"a key that wrapped onto the next line",
        "export OPENAI_API_KEY=sk-proj-HaSW4f9Kx2LmQ8vTwZr3NbY6pHs1dJc\nQ7mZp2LxT5yU1iO9pA3sD7fG2hJ6kL0z\nBuild finished",
        "export [hidden]\nBuild finished"},
+      {"a key on the line after another", "gh ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k\ngho_N4rT8wQ2zX6cV1bM5kL9jH3gF7dS0aP4eR2t",
+       "gh [hidden]\n[hidden]"},
   };
   for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
 }
