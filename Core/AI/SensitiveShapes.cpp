@@ -128,9 +128,12 @@ class Flat {
         // not a key of its own.
         std::size_t lineStart = out;
         while (lineStart > 0 && bytes[lineStart - 1] != '\n') --lineStart;
+        // An assignment ("api_key=...") is a line of its own.
+        const std::size_t equals = piece.find('=');
+        const bool assignment = equals != std::string_view::npos && piece.find_first_not_of('=', equals) != std::string_view::npos;
         joined = piece.size() >= 16 && isKeyPiece(piece) && marks(from, next) >= 2 && next == word &&
                  (word >= size() || bytes[word] == '\n') && out - lineStart >= piece.size() &&
-                 !startsKey(piece);
+                 !startsKey(piece) && !assignment;
       } else {
         const bool hyphened = isJoiner(bytes[from]) && piece.size() >= 4;
         joined = gap > out ? piece.size() >= 8 && isKeyPiece(piece)
@@ -148,6 +151,20 @@ class Flat {
   std::vector<std::uint32_t> wordEnds_, solid_, marks_, blanks_;
   mutable std::vector<std::uint32_t> continued_;
 };
+
+// Calls `word(start, end)` for each run of characters between white space.
+template <typename Word>
+void forEachWord(const Flat& flat, Word&& word) {
+  for (std::size_t i = 0; i < flat.size();) {
+    if (isSpace(flat[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t end = flat.wordEnd(i);
+    word(i, end);
+    i = end;
+  }
+}
 
 // Long, of letters and digits both, and not a word of one language: the
 // characters vary about as much as a random key's do.
@@ -210,7 +227,13 @@ Label labelOf(std::string_view name, std::string_view before) {
   const std::vector<std::string> words = nameWords(name);
   if (words.empty()) return Label::none;
   if (among(trailingWords, words.back()) && words.size() > 1) return Label::secret;
-  if (words.size() == 1 && words.back() == "key" && among(keyQualifiers, lowered(before))) return Label::secret;
+  if (words.size() == 1 && words.back() == "key") {
+    // "API key:", "aws_secret_access key =" (an underscore read as a space).
+    const std::vector<std::string> qualifier = nameWords(before);
+    if (!qualifier.empty() && among(keyQualifiers, qualifier.back())) return Label::secret;
+  }
+  // "key=", "pwd:" alone: a value that looks like a key.
+  if (words.size() == 1 && among(trailingWords, words.back())) return Label::mentions;
   const bool inside = std::any_of(words.begin(), words.end(), [](const std::string& w) {
     return among(secretEndings, w) || among(trailingWords, w);
   });
@@ -239,13 +262,27 @@ std::vector<CharacterRange> labelledValues(const Flat& flat) {
     while (end < flat.size() && isLabelCharacter(flat[end])) ++end;
     std::size_t labelEnd = end;
     while (labelEnd > start && flat[labelEnd - 1] == '.') --labelEnd;
+    // "DB_PASSWORD-Tr0ub4dor": an "=" the reader took for a hyphen, after a
+    // name that ends as a secret's does.
+    bool dashed = false;
+    for (std::size_t dash = start + 1; dash + 1 < labelEnd && !dashed; ++dash) {
+      if (flat[dash] != '-') continue;
+      const std::string tail = lowered(flat.view(dash > start + 12 ? dash - 12 : start, dash));
+      if (std::any_of(secretEndings.begin(), secretEndings.end(), [&](auto e) { return tail.ends_with(e); })) {
+        labelEnd = dash;
+        dashed = true;
+      }
+    }
     const std::string_view name = flat.view(start, labelEnd);
     const std::string_view before = flat.view(previousWordStart, previousWordEnd);
     const std::size_t beforeStart = previousWordStart;
     previousWordStart = start, previousWordEnd = labelEnd;
     i = end;
     const bool bearer = lowered(name) == "bearer";
-    const Label label = bearer ? Label::secret : labelOf(name, before);
+    // "OPENAI _KEY": a name the reader split before an underscore is one name.
+    const bool split = (name.starts_with('_') || name.starts_with('-')) && beforeStart + before.size() + 1 == start;
+    const std::string whole = split ? std::string(before) + std::string(name) : std::string(name);
+    const Label label = bearer ? Label::secret : labelOf(whole, split ? std::string_view() : before);
     if (label == Label::none) continue;
 
     // The separator: ":" or "=" (also ":=" and "=>"), after a closing quote of a quoted key.
@@ -253,9 +290,9 @@ std::vector<CharacterRange> labelledValues(const Flat& flat) {
     if (isQuote(flat[j])) ++j;
     while (isBlank(flat[j])) ++j;
     bool separated = false, assigned = false;
-    if (!bearer && (flat[j] == ':' || flat[j] == '=')) {
+    if (!bearer && (flat[j] == ':' || flat[j] == '=' || dashed)) {
       separated = true;
-      assigned = flat[j] == '=';
+      assigned = flat[j] == '=' || dashed;
       ++j;
       if (flat[j] == '=' || flat[j] == '>') ++j;
       while (isBlank(flat[j])) ++j;
@@ -295,6 +332,7 @@ std::vector<CharacterRange> labelledValues(const Flat& flat) {
     if (bearer && value.size() < 8) continue;
     if (!separated && !bearer && !looksRandom(value)) continue;
     if (label == Label::mentions && !looksLikeKey(value)) continue;
+    if (dashed && !isKeyPiece(value)) continue;  // "password-reset"
     // A ".env" line, NAME=value on a line of its own (or after "export"):
     // the value is the rest of the line, however the reader split it.
     const bool exported = before == "export" && flat.startsLine(beforeStart);
@@ -312,42 +350,79 @@ std::vector<CharacterRange> labelledValues(const Flat& flat) {
 
 std::vector<CharacterRange> urlCredentials(const Flat& flat) {
   std::vector<CharacterRange> out;
-  auto ends = [](char c) { return isSpace(c) || c == '/' || c == '?' || c == '#'; };
-  for (std::size_t k = 0; k + 2 < flat.size(); ++k) {
-    if (flat[k] != ':' || flat[k + 1] != '/' || flat[k + 2] != '/') continue;
+  auto ends = [](char c) { return isSpace(c) || c == '/' || c == '#'; };
+  auto mixed = [](std::string_view word) {
+    return std::any_of(word.begin(), word.end(), isLetter) && std::any_of(word.begin(), word.end(), isDigit);
+  };
+  for (std::size_t k = 1; k + 2 < flat.size(); ++k) {
+    // "//", or "/ /" as the reader may set it.
+    if (flat[k] != '/' || flat[k - 1] == '/') continue;
+    const std::size_t from = flat[k + 1] == '/' ? k + 2 : isBlank(flat[k + 1]) && flat[k + 2] == '/' ? k + 3 : 0;
+    if (from == 0 || (!isAlnum(flat[from]) && flat[from] != ':')) continue;
+    // The scheme's colon, or what the reader made of it ("postgres?//",
+    // "mysql +//", "postgres //"), and the scheme before it.
     std::size_t scheme = k;
+    int blanks = 0;
+    for (int marks = 0; marks < 4 && scheme > 0; ++marks) {
+      const char c = flat[scheme - 1];
+      if (isBlank(c) && blanks < 2 && !isBlank(flat[scheme])) ++blanks;
+      else if (c != ':' && c != '?' && c != ';' && c != '+') break;
+      --scheme;
+    }
+    const std::size_t schemeEnd = scheme;
     while (scheme > 0 && isSchemeCharacter(flat[scheme - 1])) --scheme;
-    if (k - scheme < 2 || !isLetter(flat[scheme])) continue;
-    const std::size_t from = k + 3;
-    // The authority up to its path: the last "@" in it ends the user and password.
+    if (schemeEnd - scheme < 2 || !isLetter(flat[scheme])) continue;
+    // The authority up to its path: the last "@" in it ends the user and
+    // password. A blank beside the colon ("root :pw", "app: pw") is the
+    // reader's, and the authority goes on over it.
     std::size_t j = from, at = std::string::npos, colon = std::string::npos, odd = std::string::npos;
-    for (; j < flat.size() && !ends(flat[j]); ++j) {
+    for (; j < flat.size(); ++j) {
+      if (isBlank(flat[j]) && colon == std::string::npos && at == std::string::npos && flat[j + 1] == ':') continue;
+      if (isBlank(flat[j]) && colon + 1 == j && at == std::string::npos && !isSpace(flat[j + 1])) continue;
+      // A slash the reader made of a password's letter: its "@" comes before the next space or slash.
+      if (flat[j] == '/' && colon != std::string::npos && at == std::string::npos) {
+        std::size_t q = j + 1;
+        while (q < flat.size() && !isSpace(flat[q]) && flat[q] != '/' && flat[q] != '@') ++q;
+        if (flat[q] == '@' && q - j <= 64) continue;
+      }
+      if (ends(flat[j])) break;
       if (flat[j] == '@') at = j;
       else if (flat[j] == ':' && colon == std::string::npos) colon = j;
       else if (flat[j] == '\0' && colon != std::string::npos) odd = j;
     }
-    const bool password = colon != std::string::npos && colon + 1 < j && !isDigit(flat[colon + 1]);
+    // After a colon, what is no port: a password, however it was read.
+    const bool password = colon != std::string::npos && colon + 1 < j && !isDigit(flat[colon + 1]) &&
+                          !(isBlank(flat[colon + 1]) && isDigit(flat[colon + 2]));
+    std::size_t end = at;
     if (at == std::string::npos && password && odd != std::string::npos &&
         flat.view(odd, j).find('.') != std::string_view::npos) {
-      at = odd;  // an "@" read as a letter beyond ASCII
-    } else if (at == std::string::npos && password && isBlank(flat[j]) && isKeyPiece(flat.view(colon + 1, j))) {
+      end = odd;  // an "@" read as a letter beyond ASCII
+    } else if (at == std::string::npos && password && isBlank(flat[j])) {
       // A password the reader split: its "@" a piece or two on.
       std::size_t p = j;
-      for (int pieces = 0; pieces < 2 && at == std::string::npos && isBlank(flat[p]); ++pieces) {
+      for (int pieces = 0; pieces < 2 && end == std::string::npos && isBlank(flat[p]); ++pieces) {
         std::size_t q = p + 1;
         for (; q < flat.size() && !ends(flat[q]); ++q)
-          if (flat[q] == '@') at = q;
-        if (at == std::string::npos && !isKeyPiece(flat.view(p + 1, q))) break;
+          if (flat[q] == '@') end = q;
+        if (end == std::string::npos && !isKeyPiece(flat.view(p + 1, flat.trimmed(p + 1, q)))) break;
         p = q;
       }
     }
-    if (at == std::string::npos || at <= from) continue;
-    if (colon == std::string::npos || colon > at) {
-      // No password: a user name is hidden only when it is a token.
-      if (!looksRandom(flat.view(from, at))) continue;
+    // A password whose "@" the reader took for a letter: the authority,
+    // all of it, when what follows the colon reads as a key.
+    if (end == std::string::npos && password) {
+      std::string_view rest = flat.view(colon + 1, flat.trimmed(colon + 1, j));
+      while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+      if (isKeyPiece(rest.substr(0, rest.find(':')))) end = j;
     }
-    out.push_back({from, at});
-    k = at;
+    if (end == std::string::npos || end <= from) continue;
+    const std::string_view user = flat.view(from, end);
+    // Without a colon, a user name (or a password whose colon the reader
+    // lost) is hidden when it reads as one: letters and digits, or a token.
+    if ((colon == std::string::npos || colon > end) && !(user.size() >= 8 && mixed(user)) && !looksRandom(user))
+      continue;
+    out.push_back({from, end});
+    k = end;
   }
   return out;
 }
@@ -388,7 +463,11 @@ std::vector<CharacterRange> prefixedValues(const Flat& flat) {
         }
       }
       const char c = flat[j];
-      if (c != want && !(want == '_' && k > 0 && c == ' ')) return 0;
+      // Past its first two characters, a long prefix's letters in either
+      // case ("sk Live 51H8..."): the reader takes a small letter for a
+      // capital where a word seems to start.
+      const bool cased = k >= 2 && prefix.size() >= 6 && isLetter(want) && isLetter(c) && (c | 0x20) == (want | 0x20);
+      if (c != want && !cased && !(want == '_' && k > 0 && c == ' ')) return 0;
       ++j;
     }
     return j;
@@ -422,9 +501,10 @@ std::vector<CharacterRange> prefixedValues(const Flat& flat) {
     }
     const std::size_t word = flat.trimmed(restStart, flat.wordEnd(restStart));
     // The word itself must go on as a key does before the pieces after it
-    // count, unless it ends in a hyphen that joins it to them.
+    // count, unless a hyphen joins it to them ("sk-proj -4f9K...").
     const bool marked = flat.marks(restStart, word) > 0;
-    const bool open = word == restStart ? isJoiner(flat[restStart - 1]) : isJoiner(flat[word - 1]);
+    const bool open = (word == restStart ? isJoiner(flat[restStart - 1]) : isJoiner(flat[word - 1])) ||
+                      (isBlank(flat[word]) && isJoiner(flat[word + 1]));
     const std::size_t end = marked || open ? flat.continued(std::max(word, restStart)) : word;
     const std::size_t rest = end - restStart - flat.blanks(restStart, end);
     const std::size_t marks = flat.marks(restStart, end);
@@ -440,17 +520,12 @@ std::vector<CharacterRange> prefixedValues(const Flat& flat) {
 
 std::vector<CharacterRange> randomWords(const Flat& flat) {
   std::vector<CharacterRange> out;
-  std::size_t i = 0;
-  while (i < flat.size()) {
-    if (isSpace(flat[i])) {
-      ++i;
-      continue;
-    }
-    const std::size_t end = flat.wordEnd(i);
-    // The value of an assignment in the word, without its name.
+  forEachWord(flat, [&](std::size_t i, std::size_t end) {
+    // The value of an assignment in the word, without its name (or what
+    // follows a stray "@" the reader put in a key).
     std::size_t from = i;
     for (std::size_t k = i; k < end; ++k)
-      if (flat[k] == '=' || flat[k] == ':') from = k + 1;
+      if (flat[k] == '=' || flat[k] == ':' || flat[k] == '@') from = k + 1;
     while (from < end && (isClosing(flat[from]) || flat[from] == '(' || flat[from] == '[')) ++from;
     const std::size_t to = flat.trimmed(from, end);
     int upper = 0, lower = 0, digits = 0;
@@ -465,8 +540,7 @@ std::vector<CharacterRange> randomWords(const Flat& flat) {
     }
     if (plain && upper >= 3 && lower >= 3 && digits >= 3 && SensitiveTextDetector::entropy(flat.view(from, to)) >= 3.5)
       out.push_back({from, to});
-    i = end;
-  }
+  });
   return out;
 }
 
@@ -487,6 +561,20 @@ std::vector<CharacterRange> cardShapes(const Flat& flat) {
       end = i + 19;
     else if (digitsAt(i + 5, 6) && separator(i + 11) && digitsAt(i + 12, 5))
       end = i + 17;
+    if (end == 0) {
+      // Four or five groups of three to five digits, 13 to 19 in all: a
+      // card whose digits the reader misread or ran together.
+      std::size_t at = i, digits = 0, groups = 0;
+      while (groups < 5) {
+        std::size_t run = 0;
+        while (isDigit(flat[at + run])) ++run;
+        if (run < 3 || run > 5) break;
+        digits += run, ++groups, at += run;
+        if (groups >= 4 && digits >= 13 && digits <= 19) end = at;
+        if (!separator(at) || !isDigit(flat[at + 1])) break;
+        ++at;
+      }
+    }
     if (end == 0 || isLetter(flat[end])) continue;
     out.push_back({i, end});
     i = end;
@@ -551,6 +639,33 @@ std::vector<CharacterRange> privateKeyBlocks(const Flat& flat) {
 
 }  // namespace
 
+// Addresses whose "@" the reader took for a "G", a "Q", an "&" or a letter
+// beyond ASCII ("maria.kellerGexample.com"): a name with a period in it,
+// then a domain of small letters with a period and two letters or more.
+std::vector<CharacterRange> misreadAddresses(const Flat& flat) {
+  auto isName = [](char c) { return isAlnum(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-'; };
+  auto isDomain = [](char c) { return isLower(c) || isDigit(c) || c == '.' || c == '-'; };
+  std::vector<CharacterRange> out;
+  forEachWord(flat, [&](std::size_t i, std::size_t word) {
+    const std::size_t end = flat.trimmed(i, word);
+    // What stands for the "@" is the last character that can't be in a
+    // domain: everything after it must be.
+    std::size_t at = end;
+    while (at > i && isDomain(flat[at - 1])) --at;
+    if (at <= i + 2 || at + 4 > end) return;
+    --at;
+    const char c = flat[at];
+    const std::string_view name = flat.view(i, at), domain = flat.view(at + 1, end);
+    const std::size_t dot = domain.rfind('.');
+    if ((c == 'G' || c == 'Q' || c == '&' || c == '\0') && std::all_of(name.begin(), name.end(), isName) &&
+        name.find('.') != std::string_view::npos && name.back() != '.' && !domain.empty() && isLower(domain.front()) &&
+        dot != std::string_view::npos && dot >= 1 && domain.size() - dot - 1 >= 2 &&
+        std::all_of(domain.begin() + static_cast<std::ptrdiff_t>(dot) + 1, domain.end(), isLetter))
+      out.push_back({i, end});
+  });
+  return out;
+}
+
 std::vector<CharacterRange> readAddresses(std::string_view text) {
   // A comma is one byte, so the reading with periods keeps every position.
   std::string periods(text);
@@ -580,6 +695,8 @@ std::vector<CharacterRange> readAddresses(std::string_view text) {
     }
     out.push_back(range);
   }
+  const std::vector<CharacterRange> misread = misreadAddresses(flat);
+  out.insert(out.end(), misread.begin(), misread.end());
   return out;
 }
 

@@ -36,16 +36,18 @@ std::vector<CharacterRange> prefixedValues(std::string_view text);
 // and three digits: a key whose prefix the reader lost.
 std::vector<CharacterRange> randomWords(std::string_view text);
 
-// Digits grouped as a card prints them (4-4-4-4 or 4-6-5), hidden whether
-// or not the check digit holds: a reader misreads digits, too.
+// Digits grouped as a card prints them (4-4-4-4 or 4-6-5), or in the four
+// or five groups of three to five a reader makes of them, hidden whether or
+// not the check digit holds: a reader misreads digits, too.
 std::vector<CharacterRange> cardShapes(std::string_view text);
 
 // The body of each PEM private key block, to the end of the text when its
 // end line is missing.
 std::vector<CharacterRange> privateKeyBlocks(std::string_view text);
 
-// Addresses with commas read for periods, and with a name the reader split
-// at a space ("maria.kel ler@...").
+// Addresses with commas read for periods, with a name the reader split at a
+// space ("maria.kel ler@..."), and with the "@" read as a letter
+// ("maria.kellerGexample.com").
 std::vector<CharacterRange> readAddresses(std::string_view text);
 
 // Everything the finders above find, with its kind, in no particular order,
