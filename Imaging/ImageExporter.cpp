@@ -1,6 +1,7 @@
 #include "Imaging/ImageExporter.h"
 
 #include <cmath>
+#include <mutex>
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -119,7 +120,23 @@ std::optional<QImage> load(const std::filesystem::path& path) {
   return decode(*bytes);
 }
 
+namespace {
+
+// Qt's limit is one for the whole process, read by every reader (and by the
+// HEIC decoder for its budget); it is raised, never lowered.
+void allowLargestImages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr int megabytes = static_cast<int>(largestImageBytes >> 20);
+    if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < megabytes)
+      QImageReader::setAllocationLimit(megabytes);
+  });
+}
+
+}  // namespace
+
 std::optional<QImage> decode(const QByteArray& bytes) {
+  allowLargestImages();
   if (HeicCodec::looksLikeHeif(bytes.left(64))) return HeicCodec::decode(bytes);
   QBuffer file;
   file.setData(bytes);

@@ -56,7 +56,7 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
         return *findings;
       };
       if (ocr && command.redact) {
-        result.text = found().text.redactedText();
+        result.text = found().text();
       } else if (ocr) {
         auto page = TextReader::read(loaded(), true);
         if (auto* error = std::get_if<RecognitionError>(&page)) throw *error;

@@ -224,7 +224,7 @@ SensitiveRegionFinder::Findings AgentController::sensitive(const QImage& image, 
   auto text = SensitiveRegionFinder::readText(image, scale);
   if (marks) marks->mark("text-read");
   if (auto* error = std::get_if<RecognitionError>(&text)) cantLook(std::string(message(*error)));
-  auto found = SensitiveRegionFinder::find(std::get<RecognizedText>(text), image, true);
+  auto found = SensitiveRegionFinder::find(std::get<RecognizedText>(text), image, scale, true);
   if (auto* error = std::get_if<RecognitionError>(&found)) cantLook(std::string(message(*error)));
   return std::get<SensitiveRegionFinder::Findings>(std::move(found));
 }

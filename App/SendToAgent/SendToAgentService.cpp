@@ -135,14 +135,16 @@ SendToAgentService::SendToAgentService(AppState& state, AppPaths paths, ScreenBa
     if (auto* read = std::get_if<RecognizedPage>(&page)) return read->text();
     return std::nullopt;
   };
-  readers.redact = [](const QImage& image, double scale) -> std::variant<std::optional<QImage>, std::string> {
-    auto result = SensitiveRegionFinder::redacted(image, scale, true);
-    if (auto* done = std::get_if<std::optional<SensitiveRegionFinder::Redacted>>(&result)) {
-      if (!*done) return std::optional<QImage>();
-      return std::optional<QImage>((*done)->image);
-    }
-    if (auto* error = std::get_if<RecognitionError>(&result)) return std::string(message(*error));
-    return std::get<RedactionFailed>(result).message();
+  readers.redact = [](const QImage& image, double scale) -> std::variant<Redaction, std::string> {
+    auto found = SensitiveRegionFinder::find(image, scale, true);
+    if (auto* error = std::get_if<RecognitionError>(&found)) return std::string(message(*error));
+    const auto& findings = std::get<SensitiveRegionFinder::Findings>(found);
+    auto drawn = SensitiveRegionFinder::redacted(image, findings, scale);
+    if (auto* failed = std::get_if<RedactionFailed>(&drawn)) return failed->message();
+    Redaction out;
+    if (const auto& copy = std::get<std::optional<SensitiveRegionFinder::Redacted>>(drawn)) out.image = copy->image;
+    out.text = findings.text();
+    return out;
   };
   // The thread that owns the accessibility connection reads the field.
   readers.browserAddress = [elements = &elements](const CaptureContext& context) -> std::optional<std::string> {
@@ -316,10 +318,16 @@ void SendToAgentService::fillPackJob(PackJob& job) {
 SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job) {
   QImage image = job.image;
   std::optional<CaptureContext> context = job.context;
+  // With hiding, the text comes from the reading the picture was redacted
+  // by, so it hides what the picture hides; the redacted picture is never
+  // read again.
+  std::optional<std::string> hiddenText;
   if (job.redacting) {
     auto redacted = job.readers.redact(image, job.scale);
     if (auto* failure = std::get_if<std::string>(&redacted)) return *failure;
-    if (auto& copy = std::get<std::optional<QImage>>(redacted)) image = *copy;
+    Redaction& done = std::get<Redaction>(redacted);
+    if (done.image) image = std::move(*done.image);
+    if (!done.text.empty()) hiddenText = std::move(done.text);
     // The title can show what the picture no longer does.
     if (context) context->windowTitle = hideSensitive(context->windowTitle);
   }
@@ -339,7 +347,7 @@ SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job)
   std::optional<std::string> text;
   std::optional<RepositoryInfo> repository;
   std::optional<std::string> url;
-  if (job.includeText && job.readers.text) text = job.readers.text(image);
+  if (job.includeText) text = job.redacting ? hiddenText : job.readers.text ? job.readers.text(image) : std::nullopt;
   if (job.includeRepository) repository = SendToAgentService::repository(context, job.home);
   if (job.includeBrowserAddress && context && BrowserAddress::isBrowser(context->bundleIdentifier) &&
       job.readers.browserAddress) {
@@ -347,10 +355,7 @@ SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job)
     CaptureContext asked = *context;
     url = BrowserAddress::clean(withinLimit([read, asked] { return read(asked); }));
   }
-  if (job.redacting) {
-    text = hideSensitive(text);
-    url = hideSensitive(url);
-  }
+  if (job.redacting) url = hideSensitive(url);
 
   std::optional<ContextPack::App> app;
   if (context) app = ContextPack::App{context->appName, context->bundleIdentifier, context->windowTitle};

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include "App/AI/AIController.h"
@@ -66,10 +67,10 @@ class SendToAgentTest : public ::testing::Test {
     SendToAgentService& agents = controller();
     agents.toast = [this](const QString& text) { toasts.push_back(text.toStdString()); };
     agents.readers.text = [](const QImage&) -> std::optional<std::string> { return "Build failed at step 3"; };
-    agents.readers.redact = [](const QImage& image, double) -> std::variant<std::optional<QImage>, std::string> {
+    agents.readers.redact = [](const QImage& image, double) -> std::variant<SendToAgentService::Redaction, std::string> {
       QImage covered = image;
       covered.fill(Qt::black);
-      return std::optional<QImage>(covered);
+      return SendToAgentService::Redaction{covered, "Build failed at [hidden]"};
     };
   }
 
@@ -271,7 +272,16 @@ TEST_F(SendToAgentTest, TheBrowserAddressIsReadFromTheFrontWindowsFieldOrLeftOut
 TEST_F(SendToAgentTest, ARedactedSendHidesTheTitleTextAndPicture) {
   useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
   const std::string token = "ghp_0123456789abcdefABCDEF0123456789";
-  controller().readers.text = [token](const QImage&) -> std::optional<std::string> { return "key " + token; };
+  // The text is the redaction's own: the redacted picture is never read again.
+  controller().readers.text = [token](const QImage&) -> std::optional<std::string> {
+    ADD_FAILURE() << "read again";
+    return "key " + token;
+  };
+  controller().readers.redact = [](const QImage& image, double) -> std::variant<SendToAgentService::Redaction, std::string> {
+    QImage covered = image;
+    covered.fill(Qt::black);
+    return SendToAgentService::Redaction{covered, "key [hidden]"};
+  };
   send(context("deploy " + token + " - zsh"), true);
   std::vector<fs::path> folders = packFolders();
   ASSERT_EQ(folders.size(), 1u);
@@ -641,7 +651,7 @@ TEST_F(SendToAgentTest, TheTrayAsksAIAboutTheLatestScreenshotWithItsSwitchAction
     ASSERT_EQ(ask != nullptr, c.shown);
     if (!ask) continue;
     ask->trigger();
-    ASSERT_EQ(fixture.ai().windows().askAI.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.ai().windows().askAI.size() == 1u; }, 5000));
     EXPECT_EQ(fixture.ai().windows().askAI.back()->windowTitle(), QStringLiteral("Ask AI about shot.png"));
     fixture.ai().windows().askAI.back()->close();
   }
