@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAbstractListModel>
+#include <QPointF>
 #include <QWidget>
 
 #include "Core/Actions/PaletteItem.h"
@@ -43,6 +44,7 @@ class CommandPaletteView final : public QWidget {
   QLabel* subjectChip() const { return chip_; }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -57,6 +59,8 @@ class CommandPaletteView final : public QWidget {
   QLabel* chip_ = nullptr;
   QListView* list_ = nullptr;
   QLabel* empty_ = nullptr;
+  // Where the pointer last moved over the rows.
+  QPointF pointer_{-1e9, -1e9};
 };
 
 }  // namespace pictrove

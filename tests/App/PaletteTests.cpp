@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "App/Shell/DesktopService.h"
 #include "App/AI/AIController.h"
@@ -109,6 +110,83 @@ TEST(PaletteState, DisabledRowsRankAfterEnabledOnes) {
   ASSERT_EQ(ranked.size(), 2u);
   EXPECT_EQ(ranked[0].id(), "captureArea");
   EXPECT_EQ(ranked[1].id(), "copy");
+}
+
+// The rows of a palette as a person sees them, in its panel's size.
+struct ShownPalette {
+  PaletteState state;
+  QWidget panel;
+  CommandPaletteView* view = nullptr;
+  explicit ShownPalette(std::vector<PaletteItem> items, PaletteState::Run run = [](const PaletteItem&) {})
+      : state("Last capture: a.png", std::move(items), {}, nullptr, std::move(run), [] {}) {
+    panel.setFixedSize(PalettePanel::width, PalettePanel::height);
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view = new CommandPaletteView(state, &panel);
+    layout->addWidget(view);
+    panel.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QApplication::processEvents();
+  }
+  QListView& list() const { return *view->list(); }
+  QRect selectedRect() const { return list().visualRect(list().model()->index(state.selection(), 0)); }
+};
+
+// Arrowing through every row, with the pointer resting over the list, keeps
+// the selection on the row arrowed to, each one whole in view; a row whose
+// explanation is longer than a line grows to hold all of it.
+TEST(PaletteView, TheSelectedRowIsAlwaysWholeInViewAndNoExplanationIsCut) {
+  const std::string longReason =
+      "Window captures need a window to capture, and the desktop shows no other windows to pick from here; open "
+      "one and try again, or capture an area of the screen instead, which works on every desktop.";
+  std::vector<PaletteItem> items;
+  int n = 0;
+  for (const AppAction& a : ActionCatalog::all())
+    items.push_back(PaletteItem{a, a.title, a.keywords, std::nullopt,
+                                n++ % 3 == 1 ? ActionAvailability::disabled(longReason) : ActionAvailability::enabled()});
+  ShownPalette shown(items);
+  QListView& list = shown.list();
+  const int rows = int(shown.state.ranked().size());
+  ASSERT_GT(rows, 20);
+  // The pointer rests in the lower part of the list, as when the palette opens under it.
+  QTest::mouseMove(list.viewport(), QPoint(100, list.viewport()->height() - 20));
+  QApplication::processEvents();
+  shown.state.setSelection(0);
+  for (int i = 0; i < 2 * rows; ++i) {
+    QApplication::processEvents();
+    ASSERT_EQ(shown.state.selection(), i % rows) << "the selection left the row arrowed to";
+    EXPECT_TRUE(list.viewport()->rect().contains(shown.selectedRect()))
+        << "row " << i % rows << " at " << shown.selectedRect().y() << "–" << shown.selectedRect().bottom()
+        << " in a list " << list.viewport()->height() << " high";
+    shown.state.move(1);
+  }
+  // Upwards too, wrapping from the first row to the last.
+  for (int i = 0; i < rows; ++i) {
+    shown.state.move(-1);
+    QApplication::processEvents();
+    EXPECT_TRUE(list.viewport()->rect().contains(shown.selectedRect())) << "row " << shown.state.selection();
+  }
+
+  // All of the explanation fits: as many lines as its words need beside the symbol.
+  const QFontMetrics title(list.font());
+  QFont small = list.font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  const QFontMetrics caption(small);
+  const int textWidth = list.viewport()->width() - 2 * list.spacing() - 20 - 32;
+  const int lines = caption.horizontalAdvance(QString::fromStdString(longReason)) / textWidth + 1;
+  ASSERT_GE(lines, 2);
+  const QRect plain = list.visualRect(list.model()->index(0, 0));
+  const QModelIndex last = list.model()->index(rows - 1, 0);
+  ASSERT_FALSE(last.data(PaletteRows::reason).toString().isEmpty());
+  const QRect explained = list.visualRect(last);
+  EXPECT_GE(explained.height(), title.height() + lines * caption.lineSpacing() + 14)
+      << "the explanation is cut to " << explained.height() - plain.height() << " pixels";
+
+  // Moving the pointer onto a row still selects it.
+  const QRect target = list.visualRect(list.model()->index(shown.state.selection() + 1, 0));
+  QTest::mouseMove(list.viewport(), target.center());
+  QApplication::processEvents();
+  EXPECT_EQ(list.indexAt(target.center()).row(), shown.state.selection());
 }
 
 TEST(PalettePanel, OnlyTheTabledKeysWithoutOtherModifiersArePaletteKeys) {
@@ -658,6 +736,47 @@ TEST_F(PaletteTest, OpeningBuildsTheRowsOnceAndRefusesWhileSwitchedOff) {
   palette().showFromMenuBar();
   EXPECT_EQ(beeps, 3);
   EXPECT_FALSE(palette().isOpen());
+}
+
+// Every row the palette offers, its whole name typed and Return pressed,
+// runs that row, whatever else scores higher and whether or not it can run
+// on this subject (one that can't then says why or opens its setting).
+TEST_F(PaletteTest, TypingARowsWholeNameAndReturnRunsThatRow) {
+  remember("Screenshot 1.png");
+  EditorWindowController& open = editor(std::nullopt);
+  CaptureItem item = card();
+  struct Case {
+    const char* subject;
+    PaletteTarget target;
+  } cases[] = {
+      {"the last capture", PaletteTarget::of(f.model().history().entries.front())},
+      {"no capture", PaletteTarget::of(std::nullopt)},
+      {"an editor", PaletteTarget::inEditor(open)},
+      {"a card", PaletteTarget::card(item)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    palette().show(c.target);
+    ASSERT_TRUE(palette().isOpen());
+    const std::vector<PaletteItem> rows = palette().state()->items();
+    palette().close();
+    ASSERT_GT(rows.size(), 40u);
+    std::vector<std::string> ran;
+    ShownPalette shown(rows, [&](const PaletteItem& chosen) { ran.push_back(chosen.id()); });
+    for (const PaletteItem& row : rows) {
+      SCOPED_TRACE(row.title);
+      shown.view->searchField()->clear();
+      // Key by key, as typed, "…" too.
+      for (QChar ch : QString::fromStdString(row.title)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(shown.view->searchField(), &press);
+      }
+      ASSERT_EQ(shown.state.query(), row.title);
+      ran.clear();
+      shown.state.runSelected();
+      EXPECT_EQ(ran, std::vector<std::string>{row.id()});
+    }
+  }
 }
 
 // Typing an agent's name puts the destination named after it on top, with
