@@ -25,6 +25,7 @@
 #include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/Sentence.h"
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/OutputNaming.h"
@@ -46,8 +47,10 @@ std::string writeFailedSentence(const std::string& description) {
   return ImagingError::writeFailed(description).message();
 }
 
-// Said only of a capture that was kept.
-std::string keptSentence(const std::filesystem::path& file) { return " It's kept in " + file.string() + "."; }
+// The problem, then where the capture that was kept is.
+std::string keptSentence(const std::string& problem, const std::filesystem::path& file) {
+  return Sentence::ended(problem) + " It's kept in " + file.string() + ".";
+}
 
 }  // namespace
 
@@ -248,7 +251,7 @@ bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, Scree
     return false;
   }
   const std::filesystem::path& url = *file.url;
-  if (file.problem) present(*file.problem + keptSentence(url));
+  if (file.problem) present(keptSentence(*file.problem, url));
   if (file.folderToFlush)
     Background::run(Background::lane(folderFlushLane), [folder = *file.folderToFlush] { AtomicFile::syncFolder(folder); });
 
@@ -329,7 +332,8 @@ std::optional<CaptureItem> CaptureService::save(const CaptureItem& item) {
     return std::nullopt;
   }
   if (moved.originalLeft)
-    present("The capture was saved, but its held file couldn't be removed: " + moved.originalLeft.message());
+    present(Sentence::ended("The capture was saved, but its held file couldn't be removed: " +
+                            moved.originalLeft.message()));
   if (item.kind == CaptureKind::recording) ReproController::carrySidecar(item.url, target, true);
   CaptureItem saved = item;
   saved.url = target;

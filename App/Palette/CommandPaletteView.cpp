@@ -146,8 +146,13 @@ QVariant PaletteRows::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return text(item.title);
-    case reason:
-      return item.availability.kind == ActionAvailability::Kind::disabled ? text(item.availability.reason) : QString();
+    case reason: {
+      // What the row does where its title needs it, then why it can't run.
+      QStringList lines;
+      if (item.action.explanation) lines << QString::fromUtf8(item.action.explanation->data(), qsizetype(item.action.explanation->size()));
+      if (item.availability.kind == ActionAvailability::Kind::disabled) lines << text(item.availability.reason);
+      return lines.join(QLatin1Char(' '));
+    }
     case shortcut: return text(state_.shortcut(item).value_or(std::string()));
     case enabled: return item.availability.isEnabled();
     case symbol: return text(item.action.symbol);

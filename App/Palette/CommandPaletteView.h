@@ -21,6 +21,8 @@ class PaletteState;
 class PaletteRows final : public QAbstractListModel {
   Q_OBJECT
  public:
+  // `reason`: the words under the title: what the row does where its title
+  // needs it said, then why it can't run here.
   enum Role { reason = Qt::UserRole + 1, shortcut, enabled, symbol };
   explicit PaletteRows(PaletteState& state, QObject* parent = nullptr);
   int rowCount(const QModelIndex& parent = {}) const override;

@@ -277,7 +277,7 @@ TEST(CaptureFlows, AFileThatCannotBeSavedIsKeptInTheHoldingFolder) {
   EXPECT_EQ(f.fakes.alerts.shown[0].first, "Pictrove couldn't finish that");
   std::filesystem::path held = f.fakes.heldFolder() / shotName;
   EXPECT_EQ(f.fakes.alerts.shown[0].second,
-            "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
+            "Couldn't save the file: Not a directory. It's kept in " + held.string() + ".");
   ASSERT_EQ(ModelFixture::files(f.fakes.heldFolder()), std::vector{held});
   EXPECT_TRUE(samePixels(loaded(held), f.fakes.screen.displayImages[1]));
   EXPECT_EQ(std::filesystem::status(held).permissions() & std::filesystem::perms::all,

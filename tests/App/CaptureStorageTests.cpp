@@ -95,7 +95,7 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
     if (c.keptIn) {
       std::filesystem::path held = root / *c.keptIn / "Screenshot 2026-06-12 at 03.22.47.png";
       EXPECT_EQ(f.fakes.alerts.shown[0].second,
-                "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
+                "Couldn't save the file: Not a directory. It's kept in " + held.string() + ".");
       EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held.string())), f.fakes.screen.displayImages[1]));
       EXPECT_EQ(modeOf(held), 0600u);
       ASSERT_EQ(f.history().entries.size(), c.dataFolderWorks ? 1u : 0u);
@@ -105,7 +105,7 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
       f.capture().discardIfHeld(item);
       EXPECT_FALSE(std::filesystem::exists(held));
     } else {
-      EXPECT_EQ(f.fakes.alerts.shown[0].second, "Couldn't save the file: Not a directory");
+      EXPECT_EQ(f.fakes.alerts.shown[0].second, "Couldn't save the file: Not a directory.");
       EXPECT_TRUE(f.history().entries.empty());
       EXPECT_EQ(f.fakes.clipboard.copies, 0);
     }
@@ -136,7 +136,7 @@ TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone)
   ASSERT_EQ(held.size(), 1u);
   ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
   EXPECT_EQ(f.fakes.alerts.shown[0].second,
-            "Couldn't save the file: No space left on device It's kept in " + held[0].string() + ".");
+            "Couldn't save the file: No space left on device. It's kept in " + held[0].string() + ".");
   EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held[0].string())), f.fakes.screen.displayImages[1]));
   // Nothing half written beside the saved capture, which is as it was.
   EXPECT_EQ(ModelFixture::files(folder), saved);

@@ -189,6 +189,33 @@ TEST(PaletteView, TheSelectedRowIsAlwaysWholeInViewAndNoExplanationIsCut) {
   EXPECT_EQ(list.indexAt(target.center()).row(), shown.state.selection());
 }
 
+// A row named after something of Apple's says under its title what it
+// gives a person on Linux, whether or not it can run; other enabled rows
+// show their title alone.
+TEST(PaletteView, RowsNamedAfterApplesFormatsSayWhatTheyAre) {
+  const std::string off = "Turn on Color picker in Settings, Capture.";
+  ShownPalette shown({row("pickColorSwiftUI"), row("pickColorNSColor", ActionAvailability::disabled(off)),
+                      row("pickColorHex")});
+  QAbstractItemModel& rows = *shown.list().model();
+  ASSERT_EQ(rows.rowCount(), 3);
+  for (int i = 0; i < rows.rowCount(); ++i) {
+    const QString title = rows.index(i, 0).data().toString();
+    const QString words = rows.index(i, 0).data(PaletteRows::reason).toString();
+    SCOPED_TRACE(title.toStdString());
+    if (title.contains("SwiftUI") || title.contains("NSColor")) {
+      EXPECT_TRUE(words.contains("Apple")) << words.toStdString();
+      EXPECT_TRUE(words.contains(title.contains("SwiftUI") ? "Color(red:" : "NSColor(")) << words.toStdString();
+    } else {
+      EXPECT_TRUE(words.isEmpty()) << words.toStdString();
+    }
+    if (title.contains("NSColor")) EXPECT_TRUE(words.endsWith(QString::fromStdString(" " + off))) << words.toStdString();
+  }
+  // Every catalogue row that names one has its words.
+  for (const AppAction& a : ActionCatalog::all())
+    if (a.title.find("SwiftUI") != std::string::npos || a.title.find("NSColor") != std::string::npos)
+      EXPECT_TRUE(a.explanation) << a.title;
+}
+
 TEST(PalettePanel, OnlyTheTabledKeysWithoutOtherModifiersArePaletteKeys) {
   struct Case {
     int key;
