@@ -16,6 +16,7 @@
 #include "App/Settings/RecordingSettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/PageWheel.h"
 #include "App/Shell/Symbols.h"
@@ -80,6 +81,7 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
 
 SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordinator) : coordinator_(coordinator) {
   setWindowTitle(tr("Pictrove Settings"));
+  CloseKeys::install(*this);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowMaximizeButtonHint);
   setMinimumSize(minimumWidth, minimumHeight);

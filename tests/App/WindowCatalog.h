@@ -61,6 +61,8 @@
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/StatusMenu.h"
+#include "App/Shell/StatusWindow.h"
+#include "App/Shell/WhatsNewWindow.h"
 #include "App/Sync/OtherComputersWindow.h"
 #include "App/Sync/SyncService.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
@@ -101,6 +103,8 @@ class WindowCatalog {
     otherComputers();
     settings();
     recordingCamera();
+    statusWindow();
+    whatsNew();
   }
 
  private:
@@ -549,6 +553,22 @@ class WindowCatalog {
     sync.setPreferences(off);
     visit(QStringLiteral("other-computers-empty"), *sync.window());
     sync.window()->close();
+  }
+
+  // What opens in place of a tray icon where the desktop shows none.
+  void statusWindow() {
+    StatusWindow window(fx_.model().statusMenu(), [this] { return fx_.model().now(); });
+    window.present();
+    visit(QStringLiteral("status"), window);
+    window.close();
+  }
+
+  void whatsNew() {
+    fx_.model().whatsNew().show();
+    if (QWidget* window = fx_.model().whatsNew().window(); window != nullptr && window->isVisible()) {
+      visit(QStringLiteral("whats-new"), *window);
+      window->close();
+    }
   }
 
   // Every tab of the one Settings window, each named after its tab.
