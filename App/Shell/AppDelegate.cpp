@@ -239,6 +239,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_ = std::make_unique<QuickAccessController>(uses_.cards, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = hooks_.showHistory;
+  quickAccess_->services.compress = [this](const CaptureItem& item) { uses_.actions.compressToSize().ask(item); };
   quickAccess_->services.agents = &uses_.sendToAgent;
   captureAI_ = std::make_unique<QuickAccessAI>(
       uses_.state, uses_.ai, QuickAccessAI::Hooks{[this](const ActionID& id, const PaletteTarget& target) {

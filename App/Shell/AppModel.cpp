@@ -439,7 +439,7 @@ void AppModel::recordingSaved(const std::filesystem::path& file, const CapturePr
 }
 
 void AppModel::makeActions() {
-  ActionRunner::Uses uses{state_,        services_.paths, *capture_,        *historyService_, *recording_,
+  ActionRunner::Uses uses{state_,        services_.paths, services_.defaults, *capture_,      *historyService_, *recording_,
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
                           *updates_,     *ai_,            *desktopService_,  shellWindows_,

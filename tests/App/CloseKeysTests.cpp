@@ -34,9 +34,9 @@ TEST(CloseKeys, EscAndCtrlWCloseEveryWindowThatAsksNothing) {
       // Menus close on Esc by themselves.
       "tray-menu", "tray-menu-with-capture", "quick-access-gif-menu", "editor-overflow-menu",
       // Panels whose Esc is their own: it cancels a pick or puts the panel away.
-      "palette", "palette-disabled-chosen", "color-picker", "shortcut-sheet", "capture-bar", "trim", "export",
+      "palette", "palette-disabled-chosen", "palette-explained-rows", "color-picker", "shortcut-sheet", "capture-bar", "trim", "export",
       // Questions: Esc answers them the way they say.
-      "agent-approval", "update-found", "update-up-to-date", "update-failed",
+      "agent-approval", "update-found", "update-up-to-date", "update-failed", "compress-size",
       // Notices that never take the keyboard.
       "agent-indicator", "toast", "agent-toast", "agent-toast-two-lines", "camera-bubble",
   };

@@ -318,7 +318,7 @@ TEST_F(HistoryWindowTest, TileNamesWrapOntoASecondLineRatherThanBeingCut) {
   } cases[] = {
       {"Shot.png", {"Shot"}},
       {"Screenshot 2026-12-25 at 14.47.18.png", {"Screenshot", "2026-12-25 at 14.47.18"}},
-      {"Screen Recording 2026-12-25 at 14.47.18.mp4", {"Screen Recording", "2026-12-25 at 14.47.18"}},
+      {"Screencast of the login 2026-12-25 at 14.47.18.mp4", {"Screencast of the login", "2026-12-25 at 14.47.18"}},
       {"Login page of the staging.png", {"Login page of the", "staging"}},
   };
   for (const Case& c : cases) EXPECT_EQ(HistoryTileText::nameLines(named(c.file), metrics, column), c.lines) << c.file;

@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "App/Shell/DesktopService.h"
@@ -34,6 +38,8 @@
 #include "Core/Actions/ActionRules.h"
 #include "Core/Base/FilePath.h"
 #include "App/Capture/CaptureService.h"
+#include "App/Compression/CompressSizeQuestion.h"
+#include "App/Compression/CompressToSize.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/EditorUses.h"
 #include "tests/App/QuickAccessSupport.h"
@@ -571,10 +577,11 @@ TEST_F(PaletteTest, CompressToSizeOnAGifSaysWhyAndOpensNothing) {
   EXPECT_TRUE(editors->controllers().empty());
 }
 
-// Compress to Size on a screenshot writes a JPEG copy beside the captures,
-// remembered in the history, and says where it went; one that wouldn't be
-// smaller is not written, and the person is told so.
-TEST_F(PaletteTest, CompressToSizeOnAScreenshotWritesASmallerCopyAndSaysWhere) {
+// Compress to Size on a screenshot asks how small, then writes a JPEG copy
+// within that size beside the captures, remembered in the history, and says
+// where it went; one that wouldn't be smaller is not written, and the person
+// is told so. The size chosen is offered the next time.
+TEST_F(PaletteTest, CompressToSizeOnAScreenshotAsksHowSmallThenWritesTheCopyAndSaysWhere) {
   HistoryEntry busy = remember("Busy.png");
   QImage noise(400, 300, QImage::Format_RGB32);
   std::uint32_t seed = 7;
@@ -585,21 +592,38 @@ TEST_F(PaletteTest, CompressToSizeOnAScreenshotWritesASmallerCopyAndSaysWhere) {
     }
   ASSERT_TRUE(noise.save(QString::fromStdString(busy.path)));
   ASSERT_EQ(f.model().actions().context(PaletteTarget::of(busy)).subject, CaptureKind::screenshot);
+  const auto original = std::int64_t(fs::file_size(busy.path));
+  ASSERT_GT(original, 200'000);
 
+  CompressToSize& compress = f.model().actions().compressToSize();
   run("compress", PaletteTarget::of(busy));
+  CompressSizeQuestion* question = compress.question();
+  ASSERT_NE(question, nullptr) << "nothing asked how small";
+  EXPECT_TRUE(question->isVisible());
+  EXPECT_LT(question->bytes(), original) << "the size offered is no smaller than the file";
+  question->size()->setValue(0.1);
+  EXPECT_EQ(question->bytes(), 100'000);
+  question->compressButton()->click();
   const fs::path copy = f.saveFolder() / "Busy compressed.jpg";
   ASSERT_TRUE(serveEventsUntil([&] { return f.model().desktopService().toast().current() != nullptr; }))
       << "nothing said";
   ASSERT_TRUE(fs::exists(copy));
-  EXPECT_LT(fs::file_size(copy), fs::file_size(busy.path));
+  EXPECT_LE(fs::file_size(copy), 100'000u);
   EXPECT_FALSE(QImage(QString::fromStdString(copy.string())).isNull());
   ASSERT_FALSE(f.model().history().entries.empty());
   EXPECT_EQ(f.model().history().entries.front().path, copy.string());
   EXPECT_EQ(f.model().history().entries.front().kind, CaptureKind::screenshot);
-  ASSERT_NE(f.model().desktopService().toast().current(), nullptr);
   EXPECT_TRUE(f.model().desktopService().toast().currentMessage().contains("Busy compressed.jpg"))
       << f.model().desktopService().toast().currentMessage().toStdString();
   EXPECT_TRUE(f.alerts.shown.empty());
+
+  // Asked again, the size chosen is offered; Cancel makes nothing.
+  run("compress", PaletteTarget::of(busy));
+  ASSERT_NE(compress.question(), nullptr);
+  EXPECT_EQ(compress.question()->bytes(), 100'000);
+  compress.question()->reject();
+  f.settle();
+  EXPECT_FALSE(fs::exists(f.saveFolder() / "Busy compressed 2.jpg"));
 
   // A small flat picture is smaller as PNG than as any JPEG, whose tables alone are larger.
   HistoryEntry flat = remember("Flat.png");
@@ -607,10 +631,84 @@ TEST_F(PaletteTest, CompressToSizeOnAScreenshotWritesASmallerCopyAndSaysWhere) {
   white.fill(Qt::white);
   ASSERT_TRUE(white.save(QString::fromStdString(flat.path)));
   run("compress", PaletteTarget::of(flat));
+  ASSERT_NE(compress.question(), nullptr);
+  compress.question()->accept();
   ASSERT_TRUE(serveEventsUntil([&] { return !f.alerts.shown.empty(); })) << "nothing said";
   EXPECT_TRUE(QString::fromStdString(f.alerts.shown.back().second).startsWith("Flat.png is already smaller than"))
       << f.alerts.shown.back().second;
   EXPECT_FALSE(fs::exists(f.saveFolder() / "Flat compressed.jpg"));
+  EXPECT_EQ(beeps, 0);
+}
+
+// A recording is asked of too, from the palette and from its card: the
+// recording size limit of the settings offered first, then the size chosen.
+// The places a video is sent to are offered by name.
+TEST_F(PaletteTest, CompressToSizeOnARecordingAsksHowSmallFromThePaletteAndTheCard) {
+  f.change([](CapturePreferences& p) { p.recording.compressTargetMB = 25; });
+  HistoryEntry movie = remember("Demo.mp4", CaptureKind::recording);
+  fs::resize_file(movie.path, 80'000'000);  // sparse: as large as a recording
+  CompressToSize& compress = f.model().actions().compressToSize();
+  run("compress", PaletteTarget::of(movie));
+  ASSERT_NE(compress.question(), nullptr) << "nothing asked how small";
+  EXPECT_EQ(compress.question()->bytes(), 25'000'000);
+  QStringList places;
+  for (int i = 0; i < compress.question()->places()->count(); ++i) places << compress.question()->places()->itemText(i);
+  EXPECT_TRUE(places.contains("Discord (20 MB)")) << places.join(", ").toStdString();
+  compress.question()->places()->setCurrentIndex(int(places.indexOf("Discord (20 MB)")));
+  Q_EMIT compress.question()->places()->activated(int(places.indexOf("Discord (20 MB)")));
+  EXPECT_EQ(compress.question()->bytes(), 20'000'000);
+  compress.question()->accept();
+  f.settle();
+  EXPECT_EQ(compress.offered(CaptureKind::recording, std::nullopt), 20'000'000);
+  EXPECT_TRUE(f.alerts.shown.empty());
+
+  // A recording's card has the button, and so has a screenshot's.
+  f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
+  QuickAccessController::Desktop desktop;
+  desktop.visibleFrame = [](const DisplayInfo& d) { return d.frame; };
+  desktop.clipboardNames = [](const fs::path&) { return false; };
+  desktop.reduceMotion = true;
+  cards = makeQuickAccess(f.model(), desktop);
+  cards->services.compress = [&compress](const CaptureItem& item) { compress.ask(item); };
+  for (CaptureKind kind : {CaptureKind::recording, CaptureKind::screenshot}) {
+    SCOPED_TRACE(kind == CaptureKind::recording ? "recording" : "screenshot");
+    CaptureItem item;
+    item.id = Uuid::random();
+    item.url = kind == CaptureKind::recording ? fs::path(movie.path) : f.saveFolder() / "Shot.png";
+    if (kind == CaptureKind::screenshot) patternImage(40, 30).save(QString::fromStdString(item.url.string()));
+    item.kind = kind;
+    item.isSaved = true;
+    item.pixelSize = {40, 30};
+    cards->show(item);
+    f.settle();
+    auto* view = static_cast<QuickAccessCardView*>(cards->panels().back()->content());
+    view->setHovering(true);
+    auto* button = view->controls()->findChild<QToolButton*>(QStringLiteral("compress"));
+    ASSERT_NE(button, nullptr) << "the card has no Compress to Size";
+    EXPECT_EQ(button->toolTip(), "Compress to Size");
+    delete compress.question();
+    button->click();
+    ASSERT_NE(compress.question(), nullptr);
+    if (kind == CaptureKind::recording) EXPECT_EQ(compress.question()->bytes(), 20'000'000);
+    compress.question()->reject();
+  }
+}
+
+// Save GIF's file is newer than its recording, but it is an export: the
+// palette's last capture stays the recording, which Compress to Size takes.
+TEST_F(PaletteTest, TheLastCaptureIsTheRecordingNotTheGifMadeOfIt) {
+  remember("Demo.mp4", CaptureKind::recording);
+  f.now = f.now.adding(5);
+  remember("Demo medium.gif", CaptureKind::recording);
+  palette().showFromMenuBar();
+  ASSERT_TRUE(palette().isOpen());
+  EXPECT_EQ(palette().state()->subject(), "Last capture: Demo.mp4");
+  palette().state()->setQuery("Compress to Size");
+  palette().state()->runSelected();
+  f.settle();
+  EXPECT_TRUE(f.alerts.shown.empty()) << f.alerts.shown.front().second;
+  ASSERT_NE(f.model().actions().compressToSize().question(), nullptr);
+  f.model().actions().compressToSize().question()->reject();
   EXPECT_EQ(beeps, 0);
 }
 

@@ -4,12 +4,14 @@
 // window-text test walks them, the gallery photographs them. A window that a
 // later change adds belongs here too.
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -30,10 +32,14 @@
 #include "App/Capture/AreaOverlayView.h"
 #include "App/Capture/CaptureBarPanel.h"
 #include "App/Capture/CaptureBarWindow.h"
+#include "App/Compression/CompressSizeQuestion.h"
+#include "App/Compression/CompressToSize.h"
+#include "App/Palette/ActionRunner.h"
 #include "App/Export/ExportWindow.h"
 #include "App/History/HistoryWindow.h"
 #include "App/Measure/ColorPickerOverlayView.h"
 #include "App/Palette/CommandPalette.h"
+#include "App/Palette/CommandPaletteView.h"
 #include "App/Palette/PalettePanel.h"
 #include "App/Palette/PaletteState.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
@@ -105,6 +111,7 @@ class WindowCatalog {
     recordingCamera();
     statusWindow();
     whatsNew();
+    compressSize();
   }
 
  private:
@@ -293,6 +300,13 @@ class WindowCatalog {
         visit(QStringLiteral("palette-disabled-chosen"), *palette.panel());
         break;
       }
+    // Rows whose titles name Apple's formats, each explained under it.
+    if (auto* view = palette.panel()->findChild<CommandPaletteView*>()) {
+      view->searchField()->setText(QStringLiteral("pick a color as"));
+      Q_EMIT view->searchField()->textEdited(view->searchField()->text());
+    }
+    palette.state()->setSelection(3);
+    visit(QStringLiteral("palette-explained-rows"), *palette.panel());
     palette.close();
     settle();
   }
@@ -553,6 +567,22 @@ class WindowCatalog {
     sync.setPreferences(off);
     visit(QStringLiteral("other-computers-empty"), *sync.window());
     sync.window()->close();
+  }
+
+  // Compress to Size asking how small a recording's copy should be.
+  void compressSize() {
+    CaptureItem item;
+    item.id = Uuid::random();
+    item.url = fx_.folder.path() / "Screencast 2026-06-12 at 03.22.47.mp4";
+    std::ofstream(item.url) << "movie";
+    std::filesystem::resize_file(item.url, 84'300'000);
+    item.kind = CaptureKind::recording;
+    CompressToSize& compress = fx_.model().actions().compressToSize();
+    compress.ask(item);
+    if (CompressSizeQuestion* question = compress.question()) {
+      visit(QStringLiteral("compress-size"), *question);
+      question->reject();
+    }
   }
 
   // What opens in place of a tray icon where the desktop shows none.
