@@ -1,6 +1,7 @@
 // Delivery of a new screenshot by the after-capture plan, and what other
 // features do with a delivered capture.
 #include "App/Capture/CaptureService.h"
+#include "App/Capture/HeldForSaveFolder.h"
 
 #include <algorithm>
 
@@ -47,9 +48,12 @@ std::string writeFailedSentence(const std::string& description) {
   return ImagingError::writeFailed(description).message();
 }
 
-// The problem, then where the capture that was kept is.
-std::string keptSentence(const std::string& problem, const std::filesystem::path& file) {
-  return Sentence::ended(problem) + " It's kept in " + file.string() + ".";
+// The problem, then where the capture that was kept is and, when it waits
+// for the save folder, that it goes there as soon as it can.
+std::string keptSentence(const std::string& problem, const std::filesystem::path& file,
+                         const std::optional<std::filesystem::path>& until) {
+  return Sentence::ended(problem) + " It's kept in " + file.string() +
+         (until ? " until " + until->string() + " can take it." : ".");
 }
 
 }  // namespace
@@ -180,6 +184,7 @@ void CaptureService::writeScreenshotsUnderWay() {
 }
 
 void CaptureService::placeLeftScreenshots() {
+  heldForSaveFolder_->resume();
   // Listed on the screenshots' lane before any capture of this run reaches
   // the saving folder.
   Background::run(
@@ -251,12 +256,16 @@ bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, Scree
     return false;
   }
   const std::filesystem::path& url = *file.url;
-  if (file.problem) present(keptSentence(*file.problem, url));
+  const NewScreenshot& shot = underWay.shot;
+  const AfterCapturePlan& plan = underWay.plan;
+  // Held only until the save folder can take it.
+  const bool waits = plan.saveToFolder && file.problem && uses_.paths.isHeld(url);
+  if (file.problem)
+    present(keptSentence(*file.problem, url,
+                         waits ? std::optional(preferences().saveFolder(uses_.paths.saveFolders)) : std::nullopt));
   if (file.folderToFlush)
     Background::run(Background::lane(folderFlushLane), [folder = *file.folderToFlush] { AtomicFile::syncFolder(folder); });
 
-  const NewScreenshot& shot = underWay.shot;
-  const AfterCapturePlan& plan = underWay.plan;
   // A screenshot that waited for its name sounded when it was taken.
   if (!shot.waitedForName && handOn && preferences().playSound)
     uses_.sound.play(SoundPlayer::Sound::screenCapture);
@@ -276,6 +285,7 @@ bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, Scree
   HistoryEntry entry = item.historyEntry(hooks_.now());
   entry.name = shot.smartName;
   uses_.history.remember(entry);
+  if (waits) heldForSaveFolder_->add(item.id, url);
   if (!handOn) return false;
   if (plan.copy) copy(item, std::move(file.png));
   const bool card = plan.showQuickAccess && uses_.windows.quickAccess != nullptr;
@@ -343,7 +353,8 @@ std::optional<CaptureItem> CaptureService::save(const CaptureItem& item) {
 }
 
 void CaptureService::discardIfHeld(const CaptureItem& item) {
-  if (item.isSaved || !uses_.paths.isHeld(item.url)) return;
+  // One that waits for the save folder was kept for it, card or none.
+  if (item.isSaved || !uses_.paths.isHeld(item.url) || heldForSaveFolder_->waits(item.url)) return;
   std::error_code error;
   std::filesystem::remove(item.url, error);
   if (item.kind == CaptureKind::recording) ReproController::removeSidecar(item.url);

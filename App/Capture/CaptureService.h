@@ -57,6 +57,7 @@ class SoundPlayer;
 struct ShellWindows;
 struct DisplayArea;
 struct ElementPick;
+class HeldForSaveFolder;
 struct ScreenshotFile;
 struct ScreenshotUnderWay;
 enum class DesktopAbility;
@@ -109,6 +110,8 @@ class CaptureService final : public QObject {
     std::function<std::function<std::string()>(const CaptureItem&)> pasteMarkdown;
     std::function<void(SettingsTab)> showSettings;
     std::function<void()> beep;
+    // Shows a file in its folder; unset, the notices offer no Show in Folder.
+    std::function<void(const std::filesystem::path&)> reveal;
   };
 
   CaptureService(Uses uses, Hooks hooks);
@@ -185,6 +188,9 @@ class CaptureService final : public QObject {
   // go there now; where that fails or doesn't answer in time, the person is
   // told where they are.
   void placeLeftScreenshots();
+  // Screenshots held because the save folder couldn't take them, on their
+  // way there.
+  HeldForSaveFolder& heldForSaveFolder() { return *heldForSaveFolder_; }
 
  Q_SIGNALS:
   // A screenshot's file was written, or could not be, and it was handed on.
@@ -251,6 +257,7 @@ class CaptureService final : public QObject {
 
   Uses uses_;
   Hooks hooks_;
+  std::unique_ptr<HeldForSaveFolder> heldForSaveFolder_;
   std::unique_ptr<PointerInput> ownPointerInput_;
   std::unique_ptr<ScrollingCaptureSession> scrolling_;
   std::map<std::uint64_t, NewScreenshot> waitingForNames_;

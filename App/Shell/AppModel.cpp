@@ -344,6 +344,7 @@ void AppModel::makeCapture() {
   hooks.pasteMarkdown = [&paste = *smartPaste_](const CaptureItem& item) { return paste.extend(item); };
   hooks.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
   hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
+  hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
   capture_ = std::make_unique<CaptureService>(std::move(uses), std::move(hooks));
 }
 
