@@ -115,15 +115,22 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
   }
 }
 
+// A screen of 450 × 450 pixels of noise, about 600 KB a capture, saved in a
+// folder on `disk`; the folder.
+std::filesystem::path savingNoiseTo(CaptureServiceFixture& f, const SmallDisk& disk) {
+  f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
+  f.fakes.screen.displayImages[1] = noiseImage(450, 450);
+  const auto folder = disk.path() / "Shots";
+  f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+  return folder;
+}
+
 TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone) {
   SmallDisk disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   CaptureServiceFixture f;
   // About 600 KB a capture: the first fits, the second no longer.
-  f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
-  f.fakes.screen.displayImages[1] = noiseImage(450, 450);
-  const auto folder = disk.path() / "Shots";
-  f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+  const auto folder = savingNoiseTo(f, disk);
   f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   const auto saved = ModelFixture::files(folder);
@@ -159,10 +166,7 @@ TEST(HeldCaptures, ReachTheSaveFolderOnceItCanTakeThemAndThePersonIsTold) {
   SmallDisk disk("300k");
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   CaptureServiceFixture f;
-  f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
-  f.fakes.screen.displayImages[1] = noiseImage(450, 450);
-  const auto folder = disk.path() / "Shots";
-  f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+  const auto folder = savingNoiseTo(f, disk);
   f.capture().captureFullScreen();
   ASSERT_TRUE(ModelFixture::settleScreenshots());
   auto held = ModelFixture::files(f.fakes.heldFolder());
