@@ -722,6 +722,15 @@ AppDelegate& AppModel::makeDelegate() {
     if (editors) editors->closeBeforeQuit(std::move(done));
     else done(true);
   };
+  hooks.keepEdits = [&editors = editors_] {
+    if (editors) editors->keepUnsaved();
+  };
+  hooks.forgetKeptEdits = [&editors = editors_] {
+    if (editors) editors->forgetKept();
+  };
+  hooks.reopenKeptEdits = [&editors = editors_](std::function<void(const std::vector<std::string>&)> reopened) {
+    if (editors) editors->reopenKept(std::move(reopened));
+  };
   delegate_ = std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
   return *delegate_;
 }
