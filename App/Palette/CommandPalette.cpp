@@ -210,7 +210,7 @@ void CommandPalette::choose(const PaletteItem& item, const Target& target) {
     // only the program in front bring a window forward (Wayland's) brings
     // Settings to the front. It keeps the focus the editor would get back.
     editor_ = nullptr;
-    hooks_.showSettings(*tab);
+    hooks_.showSetting(*tab, std::string(settingName(*unmet).value_or("")));
     close();
     return;
   }

@@ -32,6 +32,11 @@ class SettingsView final : public QWidget {
   SettingsTabBar& tabBar() { return *tabBar_; }
   // The content of a tab, or null when this build has none.
   QWidget* page(SettingsTab tab) const;
+  // The control of the setting called `name` on the tab (its switch, or the
+  // field its row label names), scrolled into view and given the keyboard,
+  // so that what a sentence said to turn on is what the person finds; null
+  // when the tab has none.
+  QWidget* reveal(SettingsTab tab, const QString& name);
 
  private:
   void showSelectedTab();

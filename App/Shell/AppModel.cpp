@@ -1,5 +1,7 @@
 #include "App/Shell/AppModel.h"
 
+#include "Core/Actions/ActionRequirement.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -255,7 +257,9 @@ AppModel::AppModel(Services services)
                               ownWindows(),
                               shellWindows_};
     CommandPalette::Hooks hooks;
-    hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
+    hooks.showSetting = [&requests](SettingsTab tab, const std::string& name) {
+      requests.showSetting(tab, QString::fromStdString(name));
+    };
     DesktopService& desktop = *desktopService_;
     auto paletteDesktop = CommandPalette::Desktop::system(
         services_.hotkeyBackend, [&desktop](const std::filesystem::path& file) { desktop.reveal(file); },
@@ -277,6 +281,7 @@ AppModel::AppModel(Services services)
   }
   makeWindows();
   connect(&requests_, &AppRequests::settingsAsked, windows_.get(), &WindowCoordinator::showSettings);
+  connect(&requests_, &AppRequests::settingAsked, windows_.get(), &WindowCoordinator::showSetting);
   connect(&requests_, &AppRequests::historyAsked, this, &AppModel::showHistory);
   connect(&requests_, &AppRequests::performAsked, this, &AppModel::perform);
   connect(&requests_, &AppRequests::hotkeysAsked, this, &AppModel::registerHotkeys);
@@ -641,7 +646,17 @@ void AppModel::perform(HotkeyAction action) {
       return;
     }
     case HotkeyAction::captureBar:
-      if (!preferences().captureModes.captureBar) windows_->showSettings(SettingsTab::capture);
+      if (!preferences().captureModes.captureBar) {
+        // The bar's key, while it is off, opens its switch, and says so.
+        windows_->showSetting(SettingsTab::capture, QString::fromUtf8(settingName(ActionRequirement::captureBar)->data()));
+        auto key = preferences().hotkeys.find(HotkeyAction::captureBar);
+        desktopService_->toast().show(
+            key == preferences().hotkeys.end()
+                ? tr("Turn on Capture bar here to use the capture bar.")
+                : tr("Turn on Capture bar here, then %1 shows the capture bar.")
+                      .arg(QString::fromStdString(key->second.display())),
+            QStringLiteral("rectangle.topthird.inset.filled"), 5);
+      }
       else captureBar_->toggle();
       return;
     case HotkeyAction::captureScrolling: task(&CaptureService::captureScrolling); return;

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QAbstractButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +31,8 @@
 #include "App/Palette/CommandPaletteView.h"
 #include "App/Palette/PalettePanel.h"
 #include "App/Palette/PaletteState.h"
+#include "App/Palette/RequirementSettingsTab.h"
+#include "App/Settings/SettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/QuickAccess/QuickAccessCardView.h"
 #include "App/QuickAccess/QuickAccessController.h"
@@ -976,6 +980,18 @@ TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
       EXPECT_TRUE(settings->isVisible());
       EXPECT_EQ(f.model().windows().settingsTab(), *c.tab);
       EXPECT_EQ(beeps, beepsBefore);
+      // The switch its sentence names is in view, with the keyboard.
+      f.settle();
+      auto* form = qobject_cast<QScrollArea*>(static_cast<SettingsView*>(settings)->page(*c.tab));
+      ASSERT_NE(form, nullptr);
+      QWidget* focused = settings->focusWidget();
+      ASSERT_NE(focused, nullptr);
+      auto* button = qobject_cast<QAbstractButton*>(focused);
+      ASSERT_NE(button, nullptr) << focused->metaObject()->className();
+      EXPECT_TRUE(QString::fromStdString(row.availability.reason).contains(button->text().remove('&')))
+          << button->text().toStdString() << " for " << row.availability.reason;
+      const QRect shown(focused->mapTo(form->viewport(), QPoint(0, 0)), focused->size());
+      EXPECT_TRUE(form->viewport()->rect().contains(shown)) << "the switch is out of view";
       if (over) {
         EXPECT_TRUE(openWhenShown) << "Settings was shown after the palette had gone";
         EXPECT_TRUE(QTest::qWaitForWindowActive(settings)) << "Settings isn't in front";
@@ -987,6 +1003,44 @@ TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
       palette().close();
     }
   }
+}
+
+// Every setting a disabled row's sentence names is on the tab the sentence
+// names, and Settings finds it there: the words agree.
+TEST_F(PaletteTest, EverySettingARowNamesIsWhereItsSentenceSays) {
+  WindowCoordinator& windows = f.model().windows();
+  for (ActionRequirement requirement : allCases<ActionRequirement>()) {
+    std::optional<SettingsTab> tab = settingsTab(requirement);
+    std::optional<std::string_view> name = settingName(requirement);
+    SCOPED_TRACE(toString(requirement));
+    ASSERT_EQ(tab.has_value(), name.has_value());
+    if (!tab) continue;
+    const std::string_view sentence = unmetReason(requirement).value_or("");
+    EXPECT_NE(sentence.find("Turn on " + std::string(*name)), std::string_view::npos) << sentence;
+    windows.showSettings(*tab);
+    auto* settings = static_cast<SettingsView*>(windows.settingsWindow());
+    EXPECT_NE(settings->reveal(*tab, QString::fromUtf8(name->data(), qsizetype(name->size()))), nullptr)
+        << "no " << *name << " on its tab";
+  }
+}
+
+// The capture bar's key while the bar is off opens its switch, in view, and
+// says what to do.
+TEST_F(PaletteTest, TheCaptureBarsKeyWhileItIsOffOpensItsSwitchAndSaysSo) {
+  ASSERT_FALSE(f.model().preferences().captureModes.captureBar);
+  f.model().perform(HotkeyAction::captureBar);
+  f.settle();
+  auto* settings = static_cast<SettingsView*>(f.model().windows().settingsWindow());
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::capture);
+  auto* button = qobject_cast<QAbstractButton*>(settings->focusWidget());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "Capture bar");
+  auto* form = qobject_cast<QScrollArea*>(settings->page(SettingsTab::capture));
+  const QRect shown(button->mapTo(form->viewport(), QPoint(0, 0)), button->size());
+  EXPECT_TRUE(form->viewport()->rect().contains(shown)) << "the switch is out of view";
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(),
+            "Turn on Capture bar here, then Ctrl+Shift+1 shows the capture bar.");
 }
 
 TEST_F(PaletteTest, ChoosingARowClosesFirstThenRunsAndItsRecentsSurviveARestart) {
