@@ -19,6 +19,7 @@
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/Repro/ReproController.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppState.h"
@@ -131,12 +132,26 @@ void CaptureService::placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& 
   auto work = [underWay, paths = uses_.paths] { underWay->place(paths); };
   // One after another too, in the order taken, on a lane of their own: a
   // save folder that doesn't answer holds up only the moves.
-  if (answer)
-    Background::run(Background::lane(savingLane), this, std::move(work), [this, underWay] {
-      underWay->placed = true;
-      if (underWay->written) screenshotMade(underWay);
-    });
-  else Background::run(Background::lane(savingLane), std::move(work));
+  if (!answer) return Background::run(Background::lane(savingLane), std::move(work));
+  Background::run(Background::lane(savingLane), this, std::move(work), [this, underWay] {
+    underWay->placed = true;
+    if (underWay->written) screenshotMade(underWay);
+  });
+  // A save folder whose disk is slow to answer holds the card back: the
+  // person hears what it waits for.
+  std::weak_ptr<ScreenshotUnderWay> waiting = underWay;
+  QTimer::singleShot(slowSavingNotice, this, [this, waiting] {
+    std::shared_ptr<ScreenshotUnderWay> shot = waiting.lock();
+    if (!shot || shot->placed || std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), shot) ==
+                                     screenshotsUnderWay_.end())
+      return;
+    const QString folder = QString::fromStdString(FilePath::abbreviatingHome(
+        preferences().saveFolder(uses_.paths.saveFolders).string(), uses_.paths.home.string()));
+    uses_.toast.show(tr("Saving the screenshot in %1\u2026 Its disk is slow to answer; the screenshot shows once "
+                        "it's there.")
+                         .arg(folder),
+                     QStringLiteral("clock"), slowSavingNoticeSeconds);
+  });
 }
 
 void CaptureService::screenshotMade(const std::shared_ptr<ScreenshotUnderWay>& underWay) {

@@ -178,6 +178,10 @@ class CaptureService final : public QObject {
   static constexpr const char* folderFlushLane = "Folder flush";
   // Moves of new screenshots into the save folder, one after another.
   static constexpr const char* savingLane = "Screenshots saving";
+  // How long a move into the save folder may take before the person is told
+  // it waits on the disk, and how long that notice stays.
+  static constexpr std::chrono::milliseconds slowSavingNotice{400};
+  static constexpr double slowSavingNoticeSeconds = 10;
   // How long the quit waits for moves into a save folder that doesn't answer.
   static constexpr std::chrono::milliseconds quitSavingWait{1500};
   // How long the start's moves of what the last run left may take before

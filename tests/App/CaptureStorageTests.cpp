@@ -24,6 +24,7 @@
 #include "tests/App/HistoryServiceFixture.h"
 #include "tests/Support/GuiTicks.h"
 #include "tests/Support/SmallDisk.h"
+#include "tests/Support/StallingMount.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -656,6 +657,31 @@ TEST(SavingFolder, MovingIntoAFolderKeepsTheNameFreeAndTheFileWhenItCant) {
       EXPECT_EQ(AtomicFile::read(folder / "Shot.png").value_or(""), "x");
     }
   }
+}
+
+// A save folder whose disk stops answering holds the card back until the
+// file is there; meanwhile, within half a second, the person is told what
+// it waits for and where.
+TEST(SavingFolder, ADiskThatStallsSaysWhatTheScreenshotWaitsFor) {
+  StallingMount disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  static_assert(CaptureService::slowSavingNotice <= std::chrono::milliseconds(500));
+  CaptureServiceFixture f;
+  f.windows.quickAccess = &f.cards;
+  const auto folder = disk.path() / "Shots";
+  std::filesystem::create_directories(folder);
+  f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+  disk.stall();
+  f.capture().captureFullScreen();
+  ASSERT_TRUE(serveEventsUntil([&] { return f.toast.current() != nullptr; }, std::chrono::seconds(10)))
+      << "nothing said while the disk held the screenshot";
+  EXPECT_TRUE(f.toast.currentMessage().startsWith("Saving the screenshot in " + QString::fromStdString(folder.string())))
+      << f.toast.currentMessage().toStdString();
+  EXPECT_TRUE(f.cards.shown.empty()) << "a card for a file not yet there";
+  disk.release();
+  ASSERT_TRUE(serveEventsUntil([&] { return !f.cards.shown.empty(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(f.cards.shown[0].url.parent_path(), folder);
+  EXPECT_EQ(ModelFixture::files(disk.backing() / "Shots").size(), 1u);
 }
 
 // What a run left in the saving folder reaches the save folder at the next
