@@ -429,6 +429,7 @@ void AppModel::makeAgents() {
   hooks.keepInPlace = [&windows = ownWindows()](QWindow& window, const QRect& frame, ScreenCorner corner) {
     return windows.keepInPlace(window, frame, corner);
   };
+  hooks.noticeThroughDesktop = AgentIndicator::throughNotices(desktopService_->toast());
   auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
   agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
   connect(recording_.get(), &RecordingService::recordingSaved, agents_.get(),
