@@ -75,10 +75,9 @@ Outcome compressed(const std::filesystem::path& source, const std::filesystem::p
 
 ScreenshotCompressor::ScreenshotCompressor(Uses uses) : uses_(std::move(uses)) {}
 
-void ScreenshotCompressor::compress(const std::filesystem::path& screenshot) {
+void ScreenshotCompressor::compress(const std::filesystem::path& screenshot, std::int64_t goal) {
   const CapturePreferences preferences = uses_.state.preferences();
   const std::filesystem::path folder = preferences.saveFolder(uses_.paths.saveFolders, CaptureKind::screenshot);
-  const std::int64_t goal = NotchDrop::compression(preferences.recording).targetBytes;
   Background::run(
       Background::pool(), this, [screenshot, folder, goal] { return compressed(screenshot, folder, goal); },
       [this](Outcome outcome) {

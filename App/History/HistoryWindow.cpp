@@ -37,6 +37,7 @@
 #include "App/Repro/ReproController.h"
 #include "Core/SendToAgent/AgentDestination.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/ShellWindows.h"
 #include "App/Shell/Symbols.h"
@@ -73,6 +74,7 @@ QLabel* mutedLabel(const QString& text = {}) {
 HistoryWindow::HistoryWindow(Uses uses, Hooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window), uses_(std::move(uses)), hooks_(std::move(hooks)) {
   setWindowTitle(tr("History"));
+  CloseKeys::install(*this);
   setObjectName(QStringLiteral("historyWindow"));
   setMinimumSize(560, 400);
   resize(860, 620);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QMetaObject>
 
 #include "App/Capture/ElementReader.h"
@@ -228,7 +229,8 @@ void SendToAgentService::send(const fs::path& file, double scale, const fs::path
       Background::pool(), this, [file] { return ImageExporter::load(file); },
       [this, file, scale, contextOf, redacting, destination](std::optional<QImage> image) {
         if (!image) {
-          beep();
+          toast(tr("Couldn't read %1, so nothing was sent.").arg(QString::fromStdString(file.filename().string())));
+          Q_EMIT sendFinished();
           return;
         }
         double s = scale > 0 ? scale : BackingScale::of(*image);
@@ -266,10 +268,17 @@ void SendToAgentService::send(const QImage& image, double scale, const std::opti
       sent.copied = writeMarkdownFile(*pack, *markdown, *names);
     return sent;
   };
+  // Reading its text and hiding what's sensitive takes seconds: a send not
+  // done by then says it is under way.
+  auto answered = std::make_shared<bool>(false);
+  QTimer::singleShot(slowSendNotice, this, [this, answered] {
+    if (!*answered) toast(tr("Getting the screenshot ready to send\u2026"));
+  });
   // Answered while the application runs: the callers clean up what outlives them.
   Background::run(Background::pool(), QCoreApplication::instance(), std::move(work),
-                  [this, alive = std::weak_ptr<int>(alive_), destination = *destination](Sent sent) {
+                  [this, alive = std::weak_ptr<int>(alive_), destination = *destination, answered](Sent sent) {
                     if (!alive.lock()) return;
+                    *answered = true;
                     if (auto* failure = std::get_if<std::string>(&sent.pack)) {
                       toast(QString::fromStdString(*failure));
                       Q_EMIT sendFinished();

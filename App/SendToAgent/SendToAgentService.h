@@ -3,6 +3,7 @@
 // when each capture was taken, writes context packs and hands them to a
 // destination. Reading text, finding the repository and asking the browser
 // for its address run on a worker, so the application never waits on them.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -97,6 +98,8 @@ class SendToAgentService final : public QObject, public AgentSending {
   ~SendToAgentService() override;
 
   Readers readers;
+  // How long a send may take before it says it is under way.
+  static constexpr std::chrono::milliseconds slowSendNotice{300};
   // The confirmation and failure notices; the application's toast unless a test replaces it.
   std::function<void(const QString& text)> toast;
 

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include <QScrollArea>
+#include <QLabel>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QFrame>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -17,6 +22,7 @@
 #include "App/Settings/RecordingSettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/PageWheel.h"
 #include "App/Shell/Symbols.h"
@@ -82,6 +88,7 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
 SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordinator)
     : uses_(uses), coordinator_(coordinator) {
   setWindowTitle(tr("Pictrove Settings"));
+  CloseKeys::install(*this);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowMaximizeButtonHint);
   setMinimumSize(minimumWidth, minimumHeight);
@@ -140,6 +147,38 @@ QWidget* SettingsView::page(SettingsTab tab) {
     if (shown != nullptr) tabs_->setCurrentWidget(shown);
   }
   return it->second;
+}
+
+QWidget* SettingsView::reveal(SettingsTab tab, const QString& name) {
+  auto* form = qobject_cast<QScrollArea*>(page(tab));
+  if (form == nullptr || form->widget() == nullptr) return nullptr;
+  auto words = [](QString text) { return text.remove(QLatin1Char('&')).trimmed(); };
+  // Its own words first, then words that begin with them ("Beautify
+  // screenshots" for Beautify): a switch, a row's label, a section's title.
+  QWidget* found = nullptr;
+  for (bool exactly : {true, false}) {
+    auto named = [&](const QString& text) {
+      const QString shown = words(text);
+      return exactly ? shown == name : shown.startsWith(name + QLatin1Char(' '));
+    };
+    for (QAbstractButton* button : form->widget()->findChildren<QAbstractButton*>())
+      if (!found && named(button->text())) found = button;
+    for (QLabel* label : form->widget()->findChildren<QLabel*>())
+      if (!found && named(label->text())) found = label->buddy() != nullptr ? label->buddy() : label;
+    // A section named after it: its first switch.
+    for (QGroupBox* box : form->widget()->findChildren<QGroupBox*>())
+      if (!found && named(box->title())) {
+        QList<QCheckBox*> switches = box->findChildren<QCheckBox*>();
+        found = switches.isEmpty() ? static_cast<QWidget*>(box) : switches.front();
+      }
+    if (found) break;
+  }
+  if (found == nullptr) return nullptr;
+  // Laid out first, so that its place is known.
+  form->widget()->adjustSize();
+  form->ensureWidgetVisible(found, 0, form->viewport()->height() / 3);
+  if (found->focusPolicy() != Qt::NoFocus) found->setFocus(Qt::OtherFocusReason);
+  return found;
 }
 
 void SettingsView::showSelectedTab() {

@@ -34,6 +34,11 @@ class SettingsView final : public QWidget {
   // The content of a tab, made now if it wasn't yet; null when this build
   // has none.
   QWidget* page(SettingsTab tab);
+  // The control of the setting called `name` on the tab (its switch, or the
+  // field its row label names), scrolled into view and given the keyboard,
+  // so that what a sentence said to turn on is what the person finds; null
+  // when the tab has none.
+  QWidget* reveal(SettingsTab tab, const QString& name);
 
  private:
   void showSelectedTab();

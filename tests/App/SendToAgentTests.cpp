@@ -2,6 +2,8 @@
 // Capture and Send, and the editor's instructions.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -295,6 +297,37 @@ TEST_F(SendToAgentTest, ARedactedSendHidesTheTitleTextAndPicture) {
   EXPECT_EQ(shot.pixel(10, 10) & 0xFFFFFF, 0u) << "the redacted picture went out";
 }
 
+// A send whose text and hiding take long says it is under way before it is
+// done, then says it is; a quick one says only that it is done.
+TEST_F(SendToAgentTest, EverySendAnswersAtOnceWhateverItsPackTakes) {
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  controller().readers.redact = [released](const QImage& image, double) -> std::variant<std::optional<QImage>, std::string> {
+    released.wait();
+    return std::optional<QImage>(image);
+  };
+  int before = finished;
+  auto connection = QObject::connect(&controller(), &SendToAgentService::sendFinished, [this] { ++finished; });
+  controller().send(patternImage(80, 40), 1, context(), std::nullopt, true, std::nullopt);
+  waitMs(int(SendToAgentService::slowSendNotice.count()) + 200);
+  ASSERT_EQ(toasts.size(), 1u) << "nothing said while the pack was made";
+  EXPECT_EQ(toasts[0], "Getting the screenshot ready to send\u2026");
+  release.set_value();
+  QElapsedTimer timer;
+  timer.start();
+  while (finished == before && timer.elapsed() < 10000) waitMs(5);
+  QObject::disconnect(connection);
+  ASSERT_EQ(toasts.size(), 2u);
+  EXPECT_EQ(toasts[1], "Copied the prompt and the screenshot. Paste them into your agent.");
+
+  toasts.clear();
+  send(context());
+  waitMs(int(SendToAgentService::slowSendNotice.count()) + 100);
+  EXPECT_EQ(toasts, std::vector<std::string>{"Copied the prompt and the screenshot. Paste them into your agent."});
+
+}
+
 TEST_F(SendToAgentTest, PruningKeepsTheNewPackAndLeavesOtherNamesAndLinksAlone) {
   useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
   fs::create_directories(packs());
@@ -517,11 +550,12 @@ TEST_F(SendToAgentTest, WithoutDestinationsNothingIsWritten) {
   EXPECT_EQ(toasts, std::vector<std::string>{"Add a destination in Settings, Send to Agent first."});
   EXPECT_FALSE(fs::exists(packs()));
 
-  // A missing file only beeps, once a worker found it gone.
+  // A missing file says so, once a worker found it gone.
   controller().send(fixture.fakes.folder.path() / "gone.png", 0, {}, false, std::nullopt);
-  EXPECT_EQ(fixture.beeps, 0) << "the file is read off the GUI thread";
-  EXPECT_TRUE(serveEventsUntil([&] { return fixture.beeps == 1; }));
-  EXPECT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts.size(), 1u) << "the file is read off the GUI thread";
+  EXPECT_TRUE(serveEventsUntil([&] { return toasts.size() == 2; }));
+  EXPECT_EQ(toasts.back(), "Couldn't read gone.png, so nothing was sent.");
+  EXPECT_FALSE(fs::exists(packs()));
 }
 
 TEST_F(SendToAgentTest, CopyingEmptyInstructionsBeepsAndLeavesTheClipboard) {

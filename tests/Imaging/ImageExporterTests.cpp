@@ -267,7 +267,7 @@ TEST(ImageExporter, WriteNewNeverReplacesAndLeavesNoPartialFile) {
   auto error = ImageExporter::writeNew("second", nested);
   ASSERT_TRUE(error.has_value());
   ASSERT_TRUE(std::holds_alternative<ImagingError>(*error));
-  EXPECT_EQ(ImageExporter::message(*error), "Couldn't save the file: File exists");
+  EXPECT_EQ(ImageExporter::message(*error), "Couldn't save the file: File exists.");
   std::ifstream in(nested);
   std::string contents((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(contents, "first");

@@ -137,7 +137,7 @@ void PortalRequest::answered(const QString& portal) {
   std::vector<std::pair<QString, PortalResponse>> early;
   early.swap(early_);
   for (auto& [sender, response] : early)
-    if (sender == portal_) return finish(std::move(response));
+    if (sender == portal_) return take(std::move(response));
 }
 
 void PortalRequest::listen(const QString& path) {
@@ -166,12 +166,19 @@ void PortalRequest::onResponse(uint response, const QVariantMap& results) {
     return;
   }
   if (sender != portal_) return;
-  finish(std::move(answer));
+  take(std::move(answer));
+}
+
+void PortalRequest::take(PortalResponse response) {
+  if (response.ok()) return finish(std::move(response));
+  QTimer::singleShot(refusalGrace, this, [this, response = std::move(response)] {
+    if (done_) finish(response);
+  });
 }
 
 void PortalRequest::onOwnerChanged(const QString&, const QString& before, const QString&) {
   // Before the call's answer, whoever held the name then took the call.
-  if (before.isEmpty() || (!portal_.isEmpty() && before != portal_)) return;
+  if (before.isEmpty() || (!portal_.isEmpty() && before != portal_) || !done_) return;
   finish({PortalResponse::Outcome::unanswered, {}, stopped, {}});
 }
 

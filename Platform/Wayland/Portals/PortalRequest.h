@@ -57,6 +57,10 @@ class PortalRequest final : public QObject, protected QDBusContext {
   static constexpr std::chrono::milliseconds patience = std::chrono::minutes(3);
   // Long enough for the desktop's own work on a request that asks nobody.
   static constexpr std::chrono::milliseconds unasked = std::chrono::seconds(10);
+  // How long a refusal waits for news of the portal or a backend leaving the
+  // bus: one that died with its dialog up ends the request too, and the
+  // bus may tell of that a moment after the answer.
+  static constexpr std::chrono::milliseconds refusalGrace{250};
 
   // Calls `method` of `interface` on the portal with `arguments` followed by
   // `options`, to which the handle token is added. `done` runs once, unless
@@ -92,6 +96,9 @@ class PortalRequest final : public QObject, protected QDBusContext {
   void listen(const QString& path);
   void answered(const QString& portal);
   void finish(PortalResponse response);
+  // The portal's own answer: a refusal after the grace, unless what answered
+  // left the bus meanwhile.
+  void take(PortalResponse response);
   void giveUp(const QString& why);
 
   Done done_;
