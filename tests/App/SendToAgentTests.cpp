@@ -303,9 +303,9 @@ TEST_F(SendToAgentTest, EverySendAnswersAtOnceWhateverItsPackTakes) {
   useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  controller().readers.redact = [released](const QImage& image, double) -> std::variant<std::optional<QImage>, std::string> {
+  controller().readers.redact = [released](const QImage& image, double) -> std::variant<SendToAgentService::Redaction, std::string> {
     released.wait();
-    return std::optional<QImage>(image);
+    return SendToAgentService::Redaction{image, "Build failed at step 3"};
   };
   int before = finished;
   auto connection = QObject::connect(&controller(), &SendToAgentService::sendFinished, [this] { ++finished; });
