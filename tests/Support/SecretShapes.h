@@ -243,7 +243,11 @@ inline void expectNoRoadHandsASecret(AgentRoads& roads, const QStringList& shotW
   const std::string spoken = roads.approvedOutput({"last", "--ocr"});
   EXPECT_NE(spoken.find(std::to_string(hidden) + " areas hidden"), std::string::npos) << spoken;
   EXPECT_EQ(spoken.find("nothing sensitive found"), std::string::npos) << spoken;
-  expectHiddenText(spoken, "last --ocr as printed");
+  // Its "file:" line names a folder by a random id, which may hold a piece
+  // ("4111"): only what follows it is read off the picture.
+  const std::size_t fileLine = spoken.find("file: ");
+  const std::size_t afterFile = fileLine == std::string::npos ? 0 : spoken.find('\n', fileLine);
+  expectHiddenText(afterFile == std::string::npos ? std::string() : spoken.substr(afterFile), "last --ocr as printed");
 
   // The same over MCP.
   Json ocr = roads.approvedTool("ocr_last", Json::object());
