@@ -115,8 +115,8 @@ TEST_F(GnomeSession, AnOrdinarySessionNeverStandsStillAndMakesOnlyPrivateFolders
   std::this_thread::sleep_for(1500ms);
   type("screenshot");
   std::this_thread::sleep_for(1s);
-  // GNOME's own key for closing a window.
-  input.keys({"Escape", "Alt_L+F4"});
+  // Esc closes a window that asks nothing.
+  input.keys({"Escape"});
   ASSERT_TRUE(oursInTheMiddle(false)) << "History stayed; " << errors();
 
   // Search Captures.

@@ -61,6 +61,10 @@ TEST(SensitiveShapes, HidesEachCredentialShapeWhole) {
        "-----BEGIN RSA PRIVATE KEY-----\n[hidden]\n-----END RSA PRIVATE KEY-----\nnext"},
       {"private key block cut off", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA",
        "-----BEGIN OPENSSH PRIVATE KEY-----\n[hidden]"},
+      {"private key block whose end the reader missed",
+       "-----BEGIN RSA PRIVATE KEY-----\nMITEpQIBAAKCAQEA3Tz2mQ9vL4tZ7nB1cW5yH3j F6dSOaP2eG8kR8xK2m\nq9Xr2ENDw/+Ab==\n"
+       "Tests passed: 214 of 214\nBuild finished in 12 seconds",
+       "-----BEGIN RSA PRIVATE KEY-----\n[hidden]\nTests passed: 214 of 214\nBuild finished in 12 seconds"},
   };
   for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
 }
