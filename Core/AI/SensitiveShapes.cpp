@@ -222,8 +222,16 @@ enum class Label { none, secret, mentions };
 // inside, "SECRET_KEY_BASE", "TOKEN_TTL") perhaps one.
 Label labelOf(std::string_view name, std::string_view before) {
   const std::string lower = lowered(name);
-  if (std::any_of(secretEndings.begin(), secretEndings.end(), [&](auto e) { return lower.ends_with(e); }))
-    return Label::secret;
+  // A long ending with one letter misread counts too ("DB_PASSUORD").
+  auto endsNearly = [&](std::string_view ending) {
+    if (lower.ends_with(ending)) return true;
+    if (ending.size() < 8 || lower.size() < ending.size()) return false;
+    const std::string_view tail = std::string_view(lower).substr(lower.size() - ending.size());
+    std::size_t differ = 0;
+    for (std::size_t k = 0; k < ending.size(); ++k) differ += tail[k] != ending[k];
+    return differ <= 1;
+  };
+  if (std::any_of(secretEndings.begin(), secretEndings.end(), endsNearly)) return Label::secret;
   const std::vector<std::string> words = nameWords(name);
   if (words.empty()) return Label::none;
   if (among(trailingWords, words.back()) && words.size() > 1) return Label::secret;
@@ -596,23 +604,6 @@ std::vector<CharacterRange> privateKeyBlocks(const Flat& flat) {
       return std::string_view::npos;
     return from + word;
   };
-  // A line of a key's body as a reader gives it: base64, split at a blank
-  // or two, one character misread at most, no label ("Authorization:").
-  auto keyBodyLine = [](std::string_view line) {
-    std::size_t blanks = 0, others = 0, solid = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (isBlank(c)) {
-        ++blanks;
-        if (i > 0 && line[i - 1] == ':') return false;
-      } else {
-        ++solid;
-        others += !(isAlnum(c) || c == '+' || c == '/' || c == '=');
-      }
-    }
-    return solid >= 4 && blanks <= 2 && others <= 1 && !line.ends_with(':');
-  };
-  std::size_t noEndFrom = s.size();
   std::size_t lineStart = 0;
   while (lineStart < s.size()) {
     std::size_t lineEnd = std::min(s.find('\n', lineStart), s.size());
@@ -637,7 +628,7 @@ std::vector<CharacterRange> privateKeyBlocks(const Flat& flat) {
     } else {
       bodyStart = std::min(lineEnd + 1, s.size());
     }
-    if (bodyEnd == s.size() && bodyStart < noEndFrom) {
+    if (bodyEnd == s.size()) {
       // The end line: "END" before "PRIVATE KEY" on a line of its own.
       for (std::size_t from = bodyStart; from < s.size();) {
         const std::size_t to = std::min(s.find('\n', from), s.size());
@@ -648,20 +639,6 @@ std::vector<CharacterRange> privateKeyBlocks(const Flat& flat) {
         }
         from = to + 1;
       }
-      // None after here: later blocks needn't look again.
-      if (bodyEnd == s.size()) noEndFrom = bodyStart;
-    }
-    if (bodyEnd == s.size()) {
-      // No end line (the reader missed it, or the block was cut off): the
-      // body is its first line and the lines after it that read as one,
-      // so the text after the key stays readable.
-      bodyEnd = std::min(s.find('\n', bodyStart), s.size());
-      while (bodyEnd < s.size()) {
-        const std::size_t to = std::min(s.find('\n', bodyEnd + 1), s.size());
-        if (!keyBodyLine(s.substr(bodyEnd + 1, to - bodyEnd - 1))) break;
-        bodyEnd = to;
-      }
-      next = std::min(bodyEnd + 1, s.size());
     }
     while (bodyEnd > bodyStart && (s[bodyEnd - 1] == '-' || isBlank(s[bodyEnd - 1]))) --bodyEnd;
     if (bodyEnd > bodyStart) out.push_back({bodyStart, bodyEnd});

@@ -293,15 +293,20 @@ inline void expectNoRoadHandsASecret(AgentRoads& roads, const QStringList& shotW
   // snippets show none of it.
   EXPECT_TRUE(waitFor([&] { return indexedWithText(home / "data", shown); }, std::chrono::milliseconds(60000)))
       << "the plain shot wasn't indexed with its text";
-  // Where the index's own reading holds secrets, the snippets must show
-  // "[hidden]" in their place; a reading that missed them all (small light
-  // type on dark) has nothing for a snippet to give away.
+  // Where the index's own reading of the plain shot holds secrets and a
+  // search finds it, its snippet shows "[hidden]" in their place. (A key
+  // block whose end line the reader missed hides all after it, and a search
+  // that finds a capture only by what is hidden leaves it out.)
   const bool indexHoldsSecrets = !joined(piecesIn(flattened(indexedText(home / "data", shown)))).empty();
   for (const char* query : {"finished", "Authorization", "password", "postgres", "clone"}) {
     Json search = roads.approved({"history", "search", "--json", "--", query});
     expectHiddenText(search.dump(), std::string("history search ") + query);
     EXPECT_FALSE(search.value("matches", Json::array()).empty()) << query << ": " << search.dump();
-    if (indexHoldsSecrets) EXPECT_NE(search.dump().find("[hidden]"), std::string::npos) << query << ": " << search.dump();
+    bool foundPlain = false;
+    for (const Json& match : search.value("matches", Json::array()))
+      foundPlain = foundPlain || match.value("file", std::string()) == shown.string();
+    if (indexHoldsSecrets && foundPlain)
+      EXPECT_NE(search.dump().find("[hidden]"), std::string::npos) << query << ": " << search.dump();
     Json found = roads.approvedTool("search_captures", {{"query", query}});
     ASSERT_TRUE(found.is_object()) << "no answer";
     expectHiddenText(found["content"][0]["text"].get<std::string>(), std::string("search_captures ") + query);

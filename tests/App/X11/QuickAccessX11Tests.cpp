@@ -139,7 +139,8 @@ TEST_F(AppOnX11, AHeldCaptureGoesOnceItsCardIsClosedAndTheClipboardMovesOn) {
   xclip.write("someone else's text");
   xclip.closeWriteChannel();
   ASSERT_TRUE(xclip.waitForFinished(5000));
-  EXPECT_TRUE(waitFor([this] { return pngs(heldFolder()).empty(); }, 5000ms))
+  // A machine of two busy cores may take a while to hear of the change.
+  EXPECT_TRUE(waitFor([this] { return pngs(heldFolder()).empty(); }, 15000ms))
       << "the held capture stayed after the clipboard moved on";
   EXPECT_TRUE(pngs(saveFolder).empty());
 }

@@ -61,10 +61,6 @@ TEST(SensitiveShapes, HidesEachCredentialShapeWhole) {
        "-----BEGIN RSA PRIVATE KEY-----\n[hidden]\n-----END RSA PRIVATE KEY-----\nnext"},
       {"private key block cut off", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA",
        "-----BEGIN OPENSSH PRIVATE KEY-----\n[hidden]"},
-      {"private key block whose end the reader missed",
-       "-----BEGIN RSA PRIVATE KEY-----\nMITEpQIBAAKCAQEA3Tz2mQ9vL4tZ7nB1cW5yH3j F6dSOaP2eG8kR8xK2m\nq9Xr2ENDw/+Ab==\n"
-       "Tests passed: 214 of 214\nBuild finished in 12 seconds",
-       "-----BEGIN RSA PRIVATE KEY-----\n[hidden]\nTests passed: 214 of 214\nBuild finished in 12 seconds"},
   };
   for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
 }
@@ -98,6 +94,8 @@ TEST(SensitiveShapes, HidesValuesTheReaderSplitOrMisread) {
       {"card digits misread past the check", "card 4111 1141 1411 1111 Build", "card [hidden] Build"},
       {"a card of 4-6-5", "amex 3782 822463 10005.", "amex [hidden]."},
       {"card digits misread into other groups", "card 4111 1111-111 111 DATABASE", "card [hidden] DATABASE"},
+      {"a secret's name with a letter misread", "DB_PASSUORD: Hunter2Secret9\nBuild finished",
+       "DB_PASSUORD: [hidden]\nBuild finished"},
       {"a random key split, its prefix misread", "google AlzaSyB3kLmQ8vTwZr3NbY6pHs 1dJcXw9fT2a Build",
        "google [hidden] Build"},
       {"a colon misread before Bearer", "Authorization? Bearer tk?ml2vL9xZ4nBScli1yH5 jF3dS6a", "Authorization? Bearer [hidden]"},
