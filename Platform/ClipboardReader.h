@@ -35,6 +35,9 @@ class ClipboardReader {
 
   virtual ~ClipboardReader() = default;
 
+  // Whether this way to the clipboard is open now; one that isn't answers
+  // every question `unreachable`.
+  virtual bool reachable() const { return true; }
   virtual void types(Background::Guard owner, std::function<void(Types)> then) = 0;
   virtual void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) = 0;
 

@@ -136,7 +136,7 @@ void KWinWindowPlaces::renamed(Kept& kept) {
   expectAsking();
 }
 
-bool KWinWindowPlaces::keeps(const QWindow& window) const {
+bool KWinWindowPlaces::setsAside(const QWindow& window) const {
   auto it = kept_.find(const_cast<QWindow*>(&window));
   return asked_ && it != kept_.end() && !it->second.frame.isEmpty();
 }
@@ -146,7 +146,7 @@ void KWinWindowPlaces::setAside(const std::vector<QWindow*>& windows, std::funct
   if (asideDone_) answerAside(false);
   for (QWindow* window : windows) {
     auto it = kept_.find(window);
-    if (it == kept_.end() || !keeps(*window)) continue;
+    if (it == kept_.end() || !setsAside(*window)) continue;
     if (!it->second.aside) {
       it->second.aside = true;
       renamed(it->second);

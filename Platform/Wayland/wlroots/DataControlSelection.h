@@ -12,14 +12,10 @@
 // data is written to the reader off it, and another owner's is read off it.
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <QByteArray>
 #include <QObject>
-#include <QString>
-#include <QStringList>
 
 #include "Platform/ClipboardReader.h"
 #include "Platform/Linux/Clipboard/ClipboardSelection.h"
@@ -49,15 +45,9 @@ class DataControlSelection final : public QObject, public ClipboardSelection, pu
   bool servesFiles() const override { return true; }
 
   // Whether the selection is followed here, so that reading it works.
-  bool reads() const { return offered(); }
+  bool reachable() const override { return offered(); }
   void types(Background::Guard owner, std::function<void(Types)> then) override;
   void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) override;
-
-  // The bytes a reader asking for `mimeType` gets from `data`; plain text
-  // under the older names X11 programs still ask for.
-  static std::optional<QByteArray> bytesFor(const QMimeData& data, const QString& mimeType);
-  // The types offered for `data`.
-  static QStringList typesOf(const QMimeData& data);
 
   // For the protocol's listeners.
   struct Listeners;
