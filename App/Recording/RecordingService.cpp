@@ -107,10 +107,9 @@ ReproController& RecordingService::repro() {
   if (!repro_) {
     auto makeInput = services_.makeReproInput;
     if (!makeInput)
-      makeInput = [this]() -> std::unique_ptr<ReproInput> {
-        auto source = desktop_.backend != nullptr ? desktop_.backend->makeInputSource() : nullptr;
-        if (!source) return nullptr;
-        return std::make_unique<DesktopReproInput>(std::move(source), desktop_.elementReader);
+      makeInput = [this] {
+        return DesktopReproInput::from(desktop_.backend != nullptr ? desktop_.backend->makeInputSource() : nullptr,
+                                       desktop_.elementReader);
       };
     repro_ = std::make_unique<ReproController>(*this, std::move(makeInput));
   }

@@ -21,6 +21,8 @@ struct AppPaths {
 
   static AppPaths fromEnvironment(Environment environment);
 
+  // $XDG_CONFIG_HOME/autostart, beside our own configuration folder.
+  std::filesystem::path autostartFolder() const { return settingsFile.parent_path().parent_path() / "autostart"; }
   std::filesystem::path historyFile() const { return dataFolder / "History.json"; }
   std::filesystem::path historyFolder() const { return dataFolder / "History"; }
   std::filesystem::path searchIndexFile() const { return dataFolder / "SearchIndex.json"; }

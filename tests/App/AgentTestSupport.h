@@ -140,8 +140,7 @@ class AgentFixture : public CaptureServiceFixture {
       switch_ = std::make_unique<AccessibilitySwitch>(
           std::shared_ptr<AccessibilityStatus>(&fakes.accessibilityStatus, [](AccessibilityStatus*) {}));
       RecordingService::Services made;
-      made.makeFrameSource = fakes.makeFrameSource;
-      if (!made.makeFrameSource) made.makeFrameSource = AppModel::sessionFrames(fakes.desktop, fakes.defaults);
+      made.makeFrameSource = [this] { return fakes.desktopServices().makeFrameSource(); };
       made.makeAudioSource = fakes.makeAudioSource;
       made.compressor = fakes.compressor != nullptr ? fakes.compressor : &compressor_;
       made.makeReproInput = fakes.makeReproInput;
