@@ -10,8 +10,8 @@
 
 namespace pictrove {
 
-AISettingsView::AISettingsView(AppState& state, AIController& ai)
-    : SettingsForm(state, nullptr), ai_(ai) {
+AISettingsView::AISettingsView(AppState& state, DesktopBackend& desktop, AIController& ai)
+    : SettingsForm(state, desktop), ai_(ai) {
   QFormLayout* intro = section(QString());
   caption(intro, tr("On this computer unless you pick otherwise"), MakerPalette::ink);
   caption(intro,

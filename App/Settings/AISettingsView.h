@@ -25,7 +25,7 @@ class AISettingsView final : public SettingsForm {
 
  public:
   // `makeAI` gives the AI controller, made with the tab if it isn't yet.
-  AISettingsView(AppState& state, AIController& ai);
+  AISettingsView(AppState& state, DesktopBackend& desktop, AIController& ai);
 
   sibra::SibraAISettingsSection& engineSection() const { return *engineSection_; }
   QComboBox* translateInto() const { return translateInto_; }

@@ -152,11 +152,11 @@ AppModel::AppModel(Services services)
                                                          std::move(hooks));
   }
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
-      state_, hotkeys_, &desktop.session(),
+      state_, hotkeys_, desktop.session(),
       [&shown = *desktopService_](const std::string& sentence) { shown.present(sentence); });
   {
     PermissionController::Uses uses{state_,           services_.paths,   services_.defaults, desktop.screen(),
-                                    *desktopShortcuts_, *desktopService_, &desktop.session()};
+                                    *desktopShortcuts_, *desktopService_, desktop.session()};
     PermissionController::Hooks hooks;
     hooks.showImport = importer();
     permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
@@ -290,7 +290,7 @@ void AppModel::makeCapture() {
                             desktop.ownWindows(),
                             *ai_,
                             shellWindows_,
-                            &desktop.session()};
+                            desktop.session()};
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
@@ -334,7 +334,7 @@ void AppModel::makeRecording() {
   handoff.showRecordingSettings = [&requests = requests_] { requests.showSettings(SettingsTab::recording); };
   RecordingService::Desktop uses{desktop.screen(), services_.surfaces, desktop.clipboard(),   desktop.opener(),
                                  hotkeys_,         *elementReader_,    *accessibilitySwitch_, desktop.accessibility(),
-                                 shown.toast(),    shellWindows_,      &desktop.session()};
+                                 shown.toast(),    shellWindows_,      desktop.session()};
   recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, uses,
                                                   services_.now, services_.timeZone, std::move(handoff),
                                                   std::move(made));
@@ -354,7 +354,7 @@ void AppModel::makeAgents() {
                              desktop.fileAttributes(),
                              services_.alerts,
                              *ai_,
-                             &desktop.session()};
+                             desktop.session()};
   AgentController::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
@@ -387,7 +387,7 @@ void AppModel::makeActions() {
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
                           *updates_,     *ai_,            *desktopService_,  shellWindows_,
-                          &services_.desktop.session(), clipboardContents_.get()};
+                          services_.desktop.session(), clipboardContents_.get()};
   ActionRunner::Hooks hooks;
   AppRequests& requests = requests_;
   hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
@@ -422,7 +422,7 @@ SettingsUses AppModel::settingsUses() {
                     *updates_,
                     *permission_,
                     services_.desktop.loginItem(),
-                    &services_.desktop.session(),
+                    services_.desktop.session(),
                     *ai_,
                     shellWindows_};
   uses.now = services_.now;
@@ -593,7 +593,7 @@ AppDelegate& AppModel::makeDelegate() {
                          services_.alerts,
                          *desktopService_,
                          services_.desktop.ownWindows(),
-                         &services_.desktop.session(),
+                         services_.desktop.session(),
                          *palette_,
                          *pins_,
                          *shortcutSheet_,
