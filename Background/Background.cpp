@@ -1,5 +1,6 @@
 #include "Background/Background.h"
 
+#include <cxxabi.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -234,6 +235,31 @@ void finish(JobState& job) {
   if (job.destroyed) QObject::disconnect(job.destroyed);
 }
 
+namespace {
+// GUI thread only.
+const std::type_info* slowest = nullptr;
+std::chrono::steady_clock::duration slowestTook{};
+}  // namespace
+
+void answered(const std::type_info& then, std::chrono::steady_clock::duration took) {
+  if (slowest != nullptr && took <= slowestTook) return;
+  slowest = &then;
+  slowestTook = took;
+}
+
 }  // namespace detail
+
+std::optional<SlowestAnswer> slowestAnswer() {
+  if (detail::slowest == nullptr) return std::nullopt;
+  SlowestAnswer answer;
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(detail::slowest->name(), nullptr, nullptr, &status),
+                                              std::free);
+  answer.then = status == 0 && name ? name.get() : detail::slowest->name();
+  answer.took = std::chrono::duration_cast<std::chrono::milliseconds>(detail::slowestTook);
+  detail::slowest = nullptr;
+  detail::slowestTook = {};
+  return answer;
+}
 
 }  // namespace pictrove::Background

@@ -27,6 +27,7 @@
 #include <stop_token>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include <QObject>
@@ -138,6 +139,15 @@ class Shutdown {
 // `bound` for the lanes and the pool to run dry. False when work still runs.
 bool stopAll(std::chrono::milliseconds bound);
 
+// The answer that held the GUI thread longest since the last call, by the
+// name of its `then`, and for how long; none when none ran. For the stall
+// notes, which otherwise name only the object answers come through.
+struct SlowestAnswer {
+  std::string then;
+  std::chrono::milliseconds took{0};
+};
+std::optional<SlowestAnswer> slowestAnswer();
+
 namespace detail {
 
 struct OwnerState {
@@ -164,6 +174,8 @@ struct JobState : std::enable_shared_from_this<JobState> {
 void start(const Where& where, std::function<void()> task);
 // Runs `answer` on the GUI thread, after what was posted before it.
 void toGuiThread(std::function<void()> answer);
+// How long an answer of `then`'s type held the GUI thread.
+void answered(const std::type_info& then, std::chrono::steady_clock::duration took);
 std::shared_ptr<JobState> begin(Guard guard);
 // The GUI thread's side of a job's end (whether or not `then` ran).
 void finish(JobState& job);
@@ -189,14 +201,18 @@ Job run(const Where& where, Guard owner, Work work, Then then) {
     if constexpr (std::is_void_v<Answer>) {
       detail::call(work, job);
       detail::toGuiThread([job, task] {
+        const auto began = std::chrono::steady_clock::now();
         if (job->wanted()) task->second();
         detail::finish(*job);
+        detail::answered(typeid(Then), std::chrono::steady_clock::now() - began);
       });
     } else {
       auto answer = std::make_shared<std::decay_t<Answer>>(detail::call(work, job));
       detail::toGuiThread([job, task, answer] {
+        const auto began = std::chrono::steady_clock::now();
         if (job->wanted()) task->second(std::move(*answer));
         detail::finish(*job);
+        detail::answered(typeid(Then), std::chrono::steady_clock::now() - began);
       });
     }
   });

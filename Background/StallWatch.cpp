@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QMetaEnum>
 
+#include "Background/Background.h"
+
 namespace pictrove::Background {
 
 namespace {
@@ -19,6 +21,17 @@ StallWatch::StallWatch(std::filesystem::path file) : file_(std::move(file)), sta
   connect(&timer_, &QTimer::timeout, this, &StallWatch::tick);
   timer_.start();
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  // Counted from the loop's first turn, which handles this before what was
+  // posted later: what ran before it is the start, with no window of ours
+  // up to stand still.
+  QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+}
+
+bool StallWatch::event(QEvent* event) {
+  if (event->type() != QEvent::User) return QObject::event(event);
+  turning_ = true;
+  last_ = Clock::now();
+  return true;
 }
 
 bool StallWatch::eventFilter(QObject* receiver, QEvent* event) {
@@ -64,9 +77,14 @@ void StallWatch::tick() {
   const auto now = Clock::now();
   const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_);
   last_ = now;
+  // Read at each tick, so that it is the gap's.
+  std::optional<SlowestAnswer> answer = slowestAnswer();
+  if (!turning_) return;
   if (gap <= limit) return;
   const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(now - gap - started_);
   std::string in = culprit(now - gap, now);
+  if (answer && answer->took.count() > 0 && !in.empty())
+    in += ", the longest answer " + answer->then + " (" + std::to_string(answer->took.count()) + " ms)";
   std::ofstream(file_, std::ios::app) << "stall " << gap.count() << " ms at " << at.count() / 1000.0 << " s"
                                       << (in.empty() ? std::string(" before any event") : " in " + in) << "\n";
 }

@@ -55,7 +55,7 @@ std::pair<QImage, int> redact(const QImage& image, const std::vector<Rect>& regi
   }
   int count = static_cast<int>(items.size());
   if (automatic) {
-    auto found = recognized ? SensitiveRegionFinder::find(*recognized, image, true)
+    auto found = recognized ? SensitiveRegionFinder::find(*recognized, image, scale, true)
                             : SensitiveRegionFinder::find(image, scale, true);
     if (auto* error = std::get_if<RecognitionError>(&found)) throw *error;
     const auto& findings = std::get<SensitiveRegionFinder::Findings>(found);

@@ -16,7 +16,7 @@
 #include "Core/Annotation/AnnotationColor.h"
 #include "Core/Base/Geometry.h"
 #include "Core/Settings/ImageFormat.h"
-#include "Imaging/RecognizedText.h"
+#include "Core/AI/RecognizedText.h"
 
 namespace pictrove::AgentImageEdits {
 

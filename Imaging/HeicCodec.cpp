@@ -228,9 +228,17 @@ bool withinBudget(const QByteArray& bytes, const heif_image_handle* handle) {
   auto fits = [&](QSize s) { return qint64(s.width()) * s.height() <= limit; };
   auto canvases = HeifDerivedImages::outputSizes(bytes);
   auto cost = HeifDerivedImages::decodeCost(bytes);
-  return canvases && std::all_of(canvases->begin(), canvases->end(), fits) &&
-         fits(QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle))) && cost &&
-         cost->largestPicture <= std::uint64_t(limit) && cost->totalPixels <= 2 * std::uint64_t(limit);
+  if (!canvases || !cost) return false;
+  const QSize primary(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+  // No coded picture is larger than the image it makes up, but for the
+  // padding coding adds at its edges: a file that says otherwise costs
+  // more memory than its own image, however large the limit.
+  std::uint64_t largestOutput = std::uint64_t(primary.width() + 64) * std::uint64_t(primary.height() + 64);
+  for (const QSize& canvas : *canvases)
+    largestOutput = std::max(largestOutput, std::uint64_t(canvas.width() + 64) * std::uint64_t(canvas.height() + 64));
+  return std::all_of(canvases->begin(), canvases->end(), fits) && fits(primary) &&
+         cost->largestPicture <= std::uint64_t(limit) && cost->largestPicture <= largestOutput &&
+         cost->totalPixels <= 2 * std::uint64_t(limit);
 }
 
 }  // namespace

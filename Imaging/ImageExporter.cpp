@@ -1,6 +1,7 @@
 #include "Imaging/ImageExporter.h"
 
 #include <cmath>
+#include <mutex>
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -9,6 +10,7 @@
 #include <QPainter>
 
 #include "Core/Base/NewFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Rounding.h"
 #include "Core/Base/SmallFile.h"
 #include "Imaging/HeicCodec.h"
@@ -93,7 +95,7 @@ std::variant<QByteArray, ImagingError> encode(const QImage& image, ImageFormat f
 std::optional<WriteError> writeNew(const QByteArray& bytes, const std::filesystem::path& path, unsigned mode,
                                    NewFile::FolderFlush flush) {
   std::error_code folderError;
-  std::filesystem::create_directories(path.parent_path().empty() ? "." : path.parent_path(), folderError);
+  folderError = PrivateDirectory::makeMissing(path.parent_path().empty() ? "." : path.parent_path());
   if (folderError) return WriteError{folderError};
 
   if (auto error = NewFile::write(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), mode, flush))
@@ -118,7 +120,23 @@ std::optional<QImage> load(const std::filesystem::path& path) {
   return decode(*bytes);
 }
 
+namespace {
+
+// Qt's limit is one for the whole process, read by every reader (and by the
+// HEIC decoder for its budget); it is raised, never lowered.
+void allowLargestImages() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr int megabytes = static_cast<int>(largestImageBytes >> 20);
+    if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < megabytes)
+      QImageReader::setAllocationLimit(megabytes);
+  });
+}
+
+}  // namespace
+
 std::optional<QImage> decode(const QByteArray& bytes) {
+  allowLargestImages();
   if (HeicCodec::looksLikeHeif(bytes.left(64))) return HeicCodec::decode(bytes);
   QBuffer file;
   file.setData(bytes);

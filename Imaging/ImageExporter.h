@@ -2,6 +2,7 @@
 // Encodes finished images as PNG, JPEG or HEIC, writes new files without ever
 // replacing one, and loads image files.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -51,6 +52,13 @@ inline constexpr std::size_t largestFile = std::size_t(256) << 20;
 // The bytes of an image file: a regular file of at most largestFile bytes,
 // opened without blocking (a FIFO or a device gives nothing at once).
 std::optional<QByteArray> readFile(const std::filesystem::path& path);
+
+// The largest image Pictrove makes (a scrolling capture, an agent's edit)
+// is this many pixels on a side; every image up to it decodes, as Qt's own
+// limit on an image's memory (128 MB unless raised) would refuse a tall
+// scrolling capture.
+inline constexpr std::uint64_t largestSide = 16384;
+inline constexpr std::uint64_t largestImageBytes = largestSide * largestSide * 4;
 
 // The first image of a file with its orientation applied, or nothing.
 std::optional<QImage> load(const std::filesystem::path& path);

@@ -16,6 +16,7 @@
 
 #include "Core/Base/IdleShelf.h"
 #include "Imaging/DeflateBlocks.h"
+#include "Imaging/FittedDeflate.h"
 #include "Core/Base/Parallel.h"
 
 namespace pictrove::ParallelDeflate {
@@ -68,7 +69,7 @@ class KeptBuffers {
     });
     if (kept) return std::move(kept->worker);
     auto worker = std::make_unique<Worker>(effort);
-    worker->levelBuffer.resize(levelBufferSize(effort.level));
+    if (effort.level >= 0) worker->levelBuffer.resize(levelBufferSize(effort.level));
     if (effort.denseLevel > 0) worker->dense = libdeflate_alloc_compressor(effort.denseLevel);
     return worker;
   }
@@ -136,6 +137,13 @@ std::optional<Compressed> compressPiece(Worker& worker, int level, const std::ui
   return out;
 }
 
+std::optional<Compressed> compressFitted(const std::uint8_t* data, std::size_t size, bool last) {
+  Compressed out = kept().part(FittedDeflate::bound(size));
+  if (!out.data) return std::nullopt;
+  out.size = FittedDeflate::compress(data, size, last, out.data.get());
+  return out;
+}
+
 // The same with libdeflate, which finds more of the long repeats of text and
 // drawings but writes no flush: the final block is found in its output and
 // made an ordinary one, and an empty stored block ends the piece on a byte.
@@ -169,6 +177,9 @@ std::optional<Compressed> compressDensely(libdeflate_compressor* compressor, con
 // Rows of windows over a photo shrink to about a tenth, where it gained some
 // 6% and its time showed in the whole capture's.
 constexpr std::size_t denseRatio = 16;
+// Filtered photo rows code to about half their size, and a search finds
+// little more in them; rows with flat colour or text come out far smaller.
+constexpr std::size_t searchRatio = 4;
 
 // The Adler-32 of two pieces from the sums of each (as zlib combines them).
 std::uint32_t adler32Combined(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {
@@ -235,7 +246,16 @@ std::optional<Stream> parted(std::size_t pieces, const Producer& produce, Effort
       done[i].length = bytes.size();
       const bool last = i + 1 == pieces;
       auto& compressed = done[i].compressed;
-      compressed = compressPiece(*worker, effort.level, bytes.data(), bytes.size(), last);
+      if (effort.fitted) {
+        compressed = compressFitted(bytes.data(), bytes.size(), last);
+        if (compressed && effort.level >= 0 && compressed->size * searchRatio <= bytes.size()) {
+          auto searched = compressPiece(*worker, effort.level, bytes.data(), bytes.size(), last);
+          if (searched && searched->size < compressed->size) std::swap(compressed, searched);
+          if (searched) kept().give(std::move(*searched));
+        }
+      } else {
+        compressed = compressPiece(*worker, effort.level, bytes.data(), bytes.size(), last);
+      }
       // Without the denser one (no memory for it) the first stands.
       if (compressed && worker->dense && compressed->size * denseRatio <= bytes.size()) {
         auto denser = compressDensely(worker->dense, bytes.data(), bytes.size(), last);
@@ -301,7 +321,9 @@ std::size_t Stream::size() const {
 
 std::optional<Stream> zlibStream(std::size_t pieces, const Producer& produce, Effort effort, const Ready& ready) {
   try {
-    return parted(pieces, produce, Effort{std::clamp(effort.level, 0, 3), std::clamp(effort.denseLevel, 0, 12)},
+    const int lowest = effort.fitted ? Effort::onlyFitted : 0;
+    return parted(pieces, produce,
+                  Effort{std::clamp(effort.level, lowest, 3), std::clamp(effort.denseLevel, 0, 12), effort.fitted},
                   ready);
   } catch (const std::exception&) {
     // Memory ran out or a producer failed; every thread has ended by now.

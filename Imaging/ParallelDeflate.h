@@ -38,9 +38,16 @@ using Producer = std::function<bool(std::size_t piece, PieceBytes& bytes)>;
 // text, flat colour, drawings) is compressed again by libdeflate at
 // `denseLevel` (1 to 12; 0 never), and the smaller kept: such pieces took
 // little time, and a slower search gains most on them.
+//
+// When `fitted`, every piece is first coded with a Huffman code fitted to
+// it (FittedDeflate), which is all a photo's filtered rows need; only one
+// that comes out at most a quarter of its size, where repeats may be found,
+// is then compressed at `level` too (`onlyFitted`: never), the smallest kept.
 struct Effort {
+  static constexpr int onlyFitted = -1;
   int level = 2;
   int denseLevel = 0;
+  bool fitted = false;
 };
 
 // One zlib stream in its parts, for a caller that frames them itself (PNG's

@@ -9,14 +9,14 @@
 #include <libdeflate.h>
 
 #include "Core/Base/HugePages.h"
+#include "Imaging/ImageExporter.h"
 
 namespace pictrove::PngDecoder {
 namespace {
 
 constexpr std::string_view signature("\x89PNG\r\n\x1a\n", 8);
-// Qt's reader refuses images larger than its allocation limit; so do we,
-// leaving them to it.
-constexpr std::uint64_t largestImage = 256u << 20;
+// Larger than any image Pictrove makes: a file that says so is left to Qt's reader.
+constexpr std::uint64_t largestImage = ImageExporter::largestImageBytes;
 
 std::uint32_t bigEndian(const unsigned char* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];

@@ -19,16 +19,19 @@
 
 #include "Core/Base/Parallel.h"
 #include "Imaging/ParallelDeflate.h"
+#include "Imaging/PngFilters.h"
 
 namespace pictrove::PngEncoder {
 
 namespace {
 
-// A photo goes at the fast level: it compresses to about half whatever the
-// level, and a slower search costs several times the time for a percent or
-// two. Pieces of only text and drawings are compressed again at
+// A photo's rows go with a code fitted to them: they compress to about
+// half whatever the search, and searching costs several times the time for
+// a percent or two. Pieces with flat colour or text are searched for
+// repeats as well, and those of only text and drawings compressed again at
 // libdeflate's level 6, which makes them a quarter smaller.
-constexpr ParallelDeflate::Effort compression{2, 6};
+constexpr ParallelDeflate::Effort compression{2, 6, true};
+constexpr ParallelDeflate::Effort fastest{ParallelDeflate::Effort::onlyFitted, 0, true};
 constexpr int rowsPerCheck = 32;
 constexpr qsizetype idatChunkBytes = 1 << 20;
 
@@ -208,69 +211,26 @@ Unpack unpacker(QImage::Format f, bool alpha) {
   return isPremultiplied(f) ? premultipliedRgba : straightRgba;
 }
 
-inline unsigned cost(const std::uint8_t* row, std::size_t n) {
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    int v = static_cast<std::int8_t>(row[i]);
-    sum += static_cast<unsigned>(v < 0 ? -v : v);
-  }
-  return sum;
-}
+// Filters are chosen by what their bytes cost in a code fitted to the
+// piece, reckoned from a few of its rows spread over it.
+constexpr std::size_t sampledRows = 4;
 
-// Bytes [from, to) of one row under one filter: 0 none, 1 sub, 2 up,
-// 3 average, 4 Paeth. Each is one simple loop so that the compiler can
-// vectorise it.
-void filterSpan(int filter, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t bpp, std::size_t from,
-                std::size_t to, std::uint8_t* out) {
-  std::size_t i = from;
-  switch (filter) {
-    case 0: std::memcpy(out, cur + from, to - from); return;
-    case 1:
-      for (; i < to && i < bpp; ++i) out[i - from] = cur[i];
-      for (; i < to; ++i) out[i - from] = static_cast<std::uint8_t>(cur[i] - cur[i - bpp]);
-      return;
-    case 2:
-      for (; i < to; ++i) out[i - from] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-      return;
-    case 3:
-      for (; i < to && i < bpp; ++i) out[i - from] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
-      for (; i < to; ++i) out[i - from] = static_cast<std::uint8_t>(cur[i] - ((cur[i - bpp] + prev[i]) >> 1));
-      return;
-    default:
-      for (; i < to && i < bpp; ++i) out[i - from] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-      for (; i < to; ++i) {
-        int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-        int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-        out[i - from] = static_cast<std::uint8_t>(cur[i] - predicted);
-      }
-      return;
+PngFilters::Costs sampledCosts(const QImage& image, const Unpack unpack, std::size_t first, std::size_t end,
+                               std::size_t rowBytes, std::size_t bpp, std::uint8_t* row, std::uint8_t* above,
+                               std::uint8_t* out) {
+  const PngFilters::Costs guess = PngFilters::firstGuess();
+  if (end - first < 2 * sampledRows) return guess;
+  std::uint32_t counts[4][256] = {};
+  for (std::size_t k = 0; k < sampledRows; ++k) {
+    const std::size_t y = first + (end - first) * (2 * k + 1) / (2 * sampledRows);
+    unpack(image.constScanLine(static_cast<int>(y - 1)), image.width(), above);
+    unpack(image.constScanLine(static_cast<int>(y)), image.width(), row);
+    PngFilters::filterRow(row, above, rowBytes, bpp, guess, out);
+    // Four tables in turn, so that a count never waits on the one before.
+    for (std::size_t i = 1; i <= rowBytes; ++i) ++counts[i & 3][out[i]];
   }
-}
-
-// The filter is chosen by the usual smallest sum of absolute differences,
-// summed over an eighth of the row in short spans spread along it: the
-// files come out within a percent of trying every filter on every byte, at
-// a fifth of the work.
-constexpr std::size_t sampleSpan = 96;
-constexpr std::size_t sampleEvery = 768;
-
-// Writes the filter byte and the filtered row; scratch holds sampleSpan bytes.
-void filterRow(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::size_t bpp,
-               std::uint8_t* scratch, std::uint8_t* out) {
-  unsigned costs[5] = {};
-  for (std::size_t from = 0; from < n; from += sampleEvery) {
-    std::size_t to = std::min(n, from + sampleSpan);
-    for (int f = 0; f < 5; ++f) {
-      filterSpan(f, cur, prev, bpp, from, to, scratch);
-      costs[f] += cost(scratch, to - from);
-    }
-  }
-  int best = 0;
-  for (int f = 1; f < 5; ++f)
-    if (costs[f] < costs[best]) best = f;
-  out[0] = static_cast<std::uint8_t>(best);
-  filterSpan(best, cur, prev, bpp, 0, n, out + 1);
+  for (int v = 0; v < 256; ++v) counts[0][v] += counts[1][v] + counts[2][v] + counts[3][v];
+  return PngFilters::costsOf(counts[0]);
 }
 
 void putUint32(QByteArray& out, std::uint32_t v) {
@@ -308,7 +268,7 @@ void putPart(QByteArray& out, const ParallelDeflate::Stream::Part& part, bool fi
   } while (left > 0);
 }
 
-std::optional<QByteArray> encoded(const QImage& source, double dpi, const Sink& sink) {
+std::optional<QByteArray> encoded(const QImage& source, double dpi, const Sink& sink, Effort effort) {
   if (source.isNull() || source.width() < 1 || source.height() < 1) return std::nullopt;
   QImage image = hasDirectLayout(source.format())
                      ? source
@@ -380,19 +340,24 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi, const Sink& 
       pieces,
       [&](std::size_t piece, ParallelDeflate::PieceBytes& bytes) {
         std::size_t first = piece * rowsPerPiece, end = std::min(height, first + rowsPerPiece);
-        // Two unpacked rows in turn; the one above the first row of the image is zero.
-        std::uint8_t *prev = bytes.scratch(2 * rowBytes + sampleSpan), *cur = prev + rowBytes, *scratch = cur + rowBytes;
+        // Two unpacked rows in turn, each with zeros on either side; the one
+        // above the first row of the image is zero.
+        constexpr std::size_t pad = PngFilters::padding;
+        std::uint8_t* area = bytes.scratch(2 * (rowBytes + 2 * pad));
+        std::memset(area, 0, 2 * (rowBytes + 2 * pad));
+        std::uint8_t *prev = area + pad, *cur = prev + rowBytes + 2 * pad;
         std::uint8_t* out = bytes.resize((end - first) * stride);
+        const PngFilters::Costs costs = sampledCosts(image, unpack, first, end, rowBytes, bpp, cur, prev, out);
         if (first > 0) unpack(image.constScanLine(static_cast<int>(first - 1)), width, prev);
         else std::memset(prev, 0, rowBytes);
         for (std::size_t y = first; y < end; ++y, out += stride) {
           unpack(image.constScanLine(static_cast<int>(y)), width, cur);
-          filterRow(cur, prev, rowBytes, bpp, scratch, out);
+          PngFilters::filterRow(cur, prev, rowBytes, bpp, costs, out);
           std::swap(prev, cur);
         }
         return true;
       },
-      compression,
+      effort == Effort::fastest ? fastest : compression,
       [&](std::size_t piece, const ParallelDeflate::Stream::Part& part, std::uint32_t adler) {
         putPart(out, part, piece == 0, piece + 1 == pieces, adler);
         handOn();
@@ -406,9 +371,9 @@ std::optional<QByteArray> encoded(const QImage& source, double dpi, const Sink& 
 
 }  // namespace
 
-std::optional<QByteArray> encode(const QImage& source, double dpi, const Sink& sink) {
+std::optional<QByteArray> encode(const QImage& source, double dpi, const Sink& sink, Effort effort) {
   try {
-    return encoded(source, dpi, sink);
+    return encoded(source, dpi, sink, effort);
   } catch (const std::bad_alloc&) {
     // A huge image: that one export fails.
     return std::nullopt;

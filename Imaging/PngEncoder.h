@@ -17,7 +17,13 @@ namespace pictrove::PngEncoder {
 // the compressing threads, one call at a time), so that writing them goes
 // on beside the compression; once it answers false it gets no more, and the
 // encoding goes on.
+//
+// Rows of text and drawings are searched for repeats where that makes the
+// file smaller; `fastest` never does, and codes each piece with a code
+// fitted to it alone, as photos are in any case.
 using Sink = std::function<bool(const char* data, std::size_t size)>;
-std::optional<QByteArray> encode(const QImage& image, double dpi, const Sink& sink = {});
+enum class Effort { smallest, fastest };
+std::optional<QByteArray> encode(const QImage& image, double dpi, const Sink& sink = {},
+                                 Effort effort = Effort::smallest);
 
 }  // namespace pictrove::PngEncoder

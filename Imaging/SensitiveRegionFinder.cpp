@@ -34,40 +34,26 @@ std::variant<RecognizedText, RecognitionError> readText(const QImage& image, dou
   return TextRecognition::recognize(image, false, scale < 1.5);
 }
 
-std::variant<Findings, RecognitionError> find(const RecognizedText& text, const QImage& image, bool includeFaces) {
+std::variant<Findings, RecognitionError> find(const RecognizedText& text, const QImage& image, double scale,
+                                              bool includeFaces) {
   Findings out;
   out.size = sizeOf(image);
-  // The page in reading order, each of its lines one of the recognised ones.
-  std::vector<RecognizedLine> lines;
-  lines.reserve(text.lines.size());
-  for (const auto& line : text.lines) lines.push_back({line.text, line.box});
-  const std::vector<std::size_t> order = RecognizedPage::readingOrderOf(lines);
-  RecognizedPage page;
-  for (std::size_t i : order) page.lines.push_back(std::move(lines[i]));
-  out.text = PageFindings::of(page);
-  for (const auto& piece : out.text.pieces) {
-    const auto& line = text.lines[order[piece.line]];
-    // The whole words over the whole line: the recogniser's boxes of single
-    // characters miss a line's ascenders and descenders, and on re-encoded
-    // or scaled type they may lie a good part of a line off.
-    const CharacterRange words = TextRegionMapping::wholeWord(line.text, piece.range);
-    const Rect part = line.boxOf(words).value_or(TextRegionMapping::slice(line.box, line.text, words));
-    out.regions.push_back(
-        {TextRegionMapping::pixelRect(TextRegionMapping::acrossLine(part, line.box), out.size), piece.finding});
-  }
+  std::vector<Rect> faces;
   if (includeFaces) {
-    auto faces = FaceDetector::faces(image);
-    if (auto* error = std::get_if<RecognitionError>(&faces)) return *error;
-    for (const auto& face : std::get<std::vector<Rect>>(faces))
-      out.regions.push_back({face, out.text.count() + out.faces++});
+    auto found = FaceDetector::faces(image);
+    if (auto* error = std::get_if<RecognitionError>(&found)) return *error;
+    faces = std::get<std::vector<Rect>>(std::move(found));
   }
+  out.page = PageRedaction::of(text, out.size, scale, faces);
+  out.regions = out.page.regions;
+  for (const auto& face : faces) out.regions.push_back({face, out.page.count() + out.faces++});
   return out;
 }
 
 std::variant<Findings, RecognitionError> find(const QImage& image, double scale, bool includeFaces) {
   auto text = readText(image, scale);
   if (auto* error = std::get_if<RecognitionError>(&text)) return *error;
-  return find(std::get<RecognizedText>(text), image, includeFaces);
+  return find(std::get<RecognizedText>(text), image, scale, includeFaces);
 }
 
 namespace {
@@ -87,8 +73,8 @@ RedactedResult widened(std::variant<std::optional<Redacted>, RedactionFailed> re
 }  // namespace
 
 std::variant<std::vector<Rect>, RecognitionError> regions(const RecognizedText& text, const QImage& image,
-                                                          bool includeFaces) {
-  return rectsOf(find(text, image, includeFaces));
+                                                          double scale, bool includeFaces) {
+  return rectsOf(find(text, image, scale, includeFaces));
 }
 
 std::variant<std::vector<Rect>, RecognitionError> regions(const QImage& image, double scale, bool includeFaces) {
@@ -116,7 +102,7 @@ std::variant<std::optional<Redacted>, RedactionFailed> redacted(const QImage& co
 }
 
 RedactedResult redacted(const RecognizedText& text, const QImage& image, double scale, bool includeFaces) {
-  auto found = find(text, image, includeFaces);
+  auto found = find(text, image, scale, includeFaces);
   if (auto* error = std::get_if<RecognitionError>(&found)) return *error;
   return widened(redacted(image, std::get<Findings>(found), scale));
 }

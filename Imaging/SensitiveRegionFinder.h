@@ -8,11 +8,11 @@
 
 #include <QImage>
 
-#include "Core/AI/PageFindings.h"
+#include "Core/AI/PageRedaction.h"
 #include "Core/Annotation/AnnotationItem.h"
 #include "Core/Base/Geometry.h"
 #include "Imaging/RecognitionError.h"
-#include "Imaging/RecognizedText.h"
+#include "Core/AI/RecognizedText.h"
 
 namespace pictrove {
 
@@ -25,20 +25,20 @@ struct RedactionFailed {
 namespace SensitiveRegionFinder {
 
 // What one reading of a capture shows as sensitive. Found once, it is drawn
-// onto every copy of the capture on the copy's own pixels.
+// onto every copy of the capture on the copy's own pixels, and the text
+// handed out with it hides what the capture's own copy hides.
 struct Findings {
-  struct Region {
-    Rect rect;  // in the capture's pixels, origin top left
-    std::size_t finding = 0;
-  };
-  Size size;          // the capture's, in pixels
-  PageFindings text;  // the text read, in reading order, and what of it is sensitive
+  using Region = PageRedaction::Region;
+  Size size;           // the capture's, in pixels
+  PageRedaction page;  // the text read, what of it is hidden, and the text to hand out
   // Each text finding's words over the full height of their lines, then the faces.
   std::vector<Region> regions;
   std::size_t faces = 0;
 
   // The text findings and faces.
-  std::size_t count() const { return text.count() + faces; }
+  std::size_t count() const { return page.count() + faces; }
+  // The text read, with what the picture hides "[hidden]".
+  const std::string& text() const { return page.text; }
   // Where the regions lie on a copy that shows the capture's area `source`
   // (its pixels) at `copySize`, and how many findings show there.
   std::vector<Rect> on(const Rect& source, Size copySize, std::size_t* shown = nullptr) const;
@@ -54,13 +54,14 @@ std::variant<RecognizedText, RecognitionError> readText(const QImage& image, dou
 // and finds what it shows that is sensitive. Any failure is an error;
 // nothing is left out silently.
 std::variant<Findings, RecognitionError> find(const QImage& image, double scale, bool includeFaces);
-std::variant<Findings, RecognitionError> find(const RecognizedText& text, const QImage& image, bool includeFaces);
+std::variant<Findings, RecognitionError> find(const RecognizedText& text, const QImage& image, double scale,
+                                              bool includeFaces);
 
 // The sensitive places in image pixels (origin top left): text matches in
 // reading order, then faces.
 std::variant<std::vector<Rect>, RecognitionError> regions(const QImage& image, double scale, bool includeFaces);
 std::variant<std::vector<Rect>, RecognitionError> regions(const RecognizedText& text, const QImage& image,
-                                                          bool includeFaces);
+                                                          double scale, bool includeFaces);
 
 // Pixellating redaction marks for the regions, overlapping ones merged after
 // padding by 4 points.

@@ -7,7 +7,7 @@
 
 #include "Core/AI/RecognizedPage.h"
 #include "Imaging/RecognitionError.h"
-#include "Imaging/RecognizedText.h"
+#include "Core/AI/RecognizedText.h"
 
 namespace pictrove::TextReader {
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Intents/DesktopFiles.h"
 
 namespace pictrove::UserLauncher {
@@ -72,12 +73,12 @@ std::optional<std::string> follow(const Places& places, const std::filesystem::p
 
   const std::optional<std::string> icon = readOf(iconFile);
   if (icon && readOf(places.icon()) != icon) {
-    std::filesystem::create_directories(places.icon().parent_path(), error);
+    error = PrivateDirectory::makeMissing(places.icon().parent_path());
     if (std::error_code failed = AtomicFile::write(places.icon(), *icon))
       return "Pictrove couldn't write its icon for the desktop (" + failed.message() + ").";
   }
   if (present == text) return std::nullopt;
-  std::filesystem::create_directories(places.entry().parent_path(), error);
+  error = PrivateDirectory::makeMissing(places.entry().parent_path());
   if (std::error_code failed = AtomicFile::write(places.entry(), *text))
     return "Pictrove couldn't write its launcher entry for the desktop (" + failed.message() + ").";
   return std::nullopt;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -233,6 +234,7 @@ std::string encode(const TextAnswer& answer) {
   for (const auto& line : text.lines) {
     out.put(std::string_view(line.text));
     out.put(line.box);
+    out.put(line.angle);
     out.put(static_cast<std::uint32_t>(line.characterBoxes.size()));
     for (const auto& box : line.characterBoxes) {
       out.put(static_cast<std::uint8_t>(box.has_value()));
@@ -258,12 +260,14 @@ std::optional<TextAnswer> decodeText(std::string_view frame) {
   if (tag == static_cast<std::uint32_t>(Tag::error)) return decodedError<TextAnswer>(in);
   if (tag != static_cast<std::uint32_t>(Tag::found)) return std::nullopt;
   RecognizedText text;
-  // A line is at least its text's length, its box and its boxes' count.
-  constexpr std::size_t shortestLine = 4 + 4 * 8 + 4;
+  // A line is at least its text's length, its box, its angle and its boxes' count.
+  constexpr std::size_t shortestLine = 4 + 4 * 8 + 8 + 4;
   for (auto lines = in.count(shortestLine); lines > 0; --lines) {
     RecognizedText::Line line;
     line.text = in.text();
     line.box = in.rect();
+    line.angle = in.get<double>();
+    if (!std::isfinite(line.angle)) return std::nullopt;
     for (auto boxes = in.count(1); boxes > 0; --boxes) {
       auto has = in.get<std::uint8_t>();
       if (has > 1) return std::nullopt;

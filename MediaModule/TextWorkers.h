@@ -16,7 +16,7 @@
 #include <QImage>
 
 #include "Imaging/RecognitionError.h"
-#include "Imaging/RecognizedText.h"
+#include "Core/AI/RecognizedText.h"
 
 namespace pictrove::TextWorkers {
 

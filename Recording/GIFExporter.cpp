@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "Core/Base/NewFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Recording/GIFFrames.h"
 #include "Imaging/GifEncoder.h"
 #include "Recording/MovieFrames.h"
@@ -48,7 +49,7 @@ std::variant<Result, GIFExportError> exportGIF(const std::filesystem::path& sour
   std::vector<int> delays = GIFFrames::delays(times.size(), options.frameRate);
 
   if (!destination.parent_path().empty()) {
-    std::filesystem::create_directories(destination.parent_path(), error);
+    error = PrivateDirectory::makeMissing(destination.parent_path());
     if (error) return failed(error.message());
   }
   // Written under no name or a hidden one, and named only once whole: a

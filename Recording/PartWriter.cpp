@@ -37,6 +37,19 @@ std::size_t maxQueuedFrames(const PartWriter::Settings& settings) {
   const std::size_t budget = std::size_t{64} << 20;
   return std::max<std::size_t>(8, std::min<std::size_t>(static_cast<std::size_t>(settings.frameRate), budget / frameBytes));
 }
+// An encoder takes its first second or so to get going (a 4K one fills its
+// pool of pictures then), far slower than later: over the part's first two
+// seconds up to a second of pictures within 256 MB may wait (20 at 4K), so
+// that none of them is lost; the frames past the usual room are freed once
+// the encoder has caught up.
+constexpr double startingSeconds = 2;
+std::size_t maxQueuedFrames(const PartWriter::Settings& settings, std::int64_t pts) {
+  const std::size_t usual = maxQueuedFrames(settings);
+  if (static_cast<double>(pts) >= startingSeconds * settings.frameRate) return usual;
+  const std::size_t frameBytes = static_cast<std::size_t>(settings.width) * settings.height * 3 / 2;
+  const std::size_t budget = std::size_t{256} << 20;
+  return std::max(usual, std::min<std::size_t>(static_cast<std::size_t>(settings.frameRate), budget / frameBytes));
+}
 // Sound further behind the pictures than this is filled with silence, so
 // that a silent source never holds the pictures back in the muxer.
 constexpr double maxSoundLag = 0.5;
@@ -369,7 +382,7 @@ void PartWriter::addFrame(const std::uint8_t* pixels, int stride, int width, int
     std::unique_lock lock(s.mutex);
     if (s.finishing || s.failure) return;
     s.room.wait(lock, [&] {
-      return s.frames.size() < maxQueuedFrames(settings_) || s.noWaiting || s.finishing || s.failure;
+      return s.frames.size() < maxQueuedFrames(settings_, pts) || s.noWaiting || s.finishing || s.failure;
     });
     if (s.finishing || s.failure) return;
     while (!s.spare.empty() && !frame) {
@@ -483,7 +496,7 @@ void PartWriter::State::run() {
     if (s.failed()) continue;
     if (frame && s.encode(s.video.get(), s.videoStream, frame.get())) {
       std::lock_guard lock(s.mutex);
-      s.spare.push_back(std::move(frame));
+      if (s.frames.size() + s.spare.size() < maxQueuedFrames(settings)) s.spare.push_back(std::move(frame));
     }
     std::size_t offset = 0;
     if (s.audio && !s.failed()) s.encodeSamples(samples, offset, last);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "Core/Base/FileMode.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Uuid.h"
 #include "Core/Recording/RecordingPlan.h"
 #include "Core/Recording/RecordingTrim.h"
@@ -62,7 +63,7 @@ Outcome mp4(const std::filesystem::path& recording, VideoPreset preset, const st
     }
   } removeFolder{folder};
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  error = PrivateDirectory::makeMissing(folder);
   if (error) return Failure{error.message(), false};
   auto compressed = RecordingCompressor::exportMovie(recording, preset, folder, "Export.mp4", progress, stop);
   if (auto* failure = std::get_if<engine::EngineFailure>(&compressed))

@@ -7,6 +7,7 @@
 #include "CompressionEngine/Core/CompressionPlanner.h"
 #include "CompressionEngine/Media/Transcoder.h"
 #include "CompressionEngine/Media/VideoInspector.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Platform/Linux/Files/FileMove.h"
 #include "Recording/StreamCopy.h"
 
@@ -101,7 +102,7 @@ std::variant<Result, TrimError> trim(const std::filesystem::path& source, double
   if (!input) return failed(reason);
   if (!hasVideo(input.get())) return TrimError{TrimError::Kind::exportUnavailable, {}};
   if (!destination.parent_path().empty()) {
-    std::filesystem::create_directories(destination.parent_path(), error);
+    error = PrivateDirectory::makeMissing(destination.parent_path());
     if (error) return failed(error.message());
   }
   if (!copiesIntoMP4(input.get())) {

@@ -1,6 +1,7 @@
 #include "Unused/CompressionHistoryStore.h"
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/PrivateDirectory.h"
 
 namespace pictrove::engine::CompressionHistoryStore {
 
@@ -21,7 +22,7 @@ std::vector<CompressionRecord> load(const std::filesystem::path& path) {
 
 std::error_code save(const std::filesystem::path& path, const std::vector<CompressionRecord>& records) {
   std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
+  error = PrivateDirectory::makeMissing(path.parent_path());
   if (error) return error;
   return AtomicFile::write(path, json::dump(json::write(records)), 0600);
 }

@@ -1,16 +1,17 @@
 // The least a screenshot to a PNG file can cost on this X server, paid as
 // Pictrove pays it: by a process that runs already, with one MIT-SHM segment
 // attached on both sides from the start. Each request is one grab of the
-// root window, its rows as RGB under the Sub filter, cut into pieces of about
-// 1 MiB compressed side by side by ISA-L's igzip at its fastest level that
-// still looks for matches (1), on as many threads as the process may use, each
-// piece but the last ending in a full flush so that the pieces make one valid
-// zlib stream, and the file written. Nothing of Pictrove's own code;
-// bench/app-capture.sh times it beside the application.
+// root window, encoded by the fastest valid PNG encoder we can build here,
+// the fpnge-class one of Imaging/PngEncoder at its fastest (each row under
+// the SIMD filter that costs least, each piece coded with a Huffman code
+// fitted to it and no search for repeats, the pieces side by side on as many
+// threads as the process may use, one zlib stream), its bytes written to the
+// file as they are made. bench/app-capture.sh times it beside the
+// application.
 //
 //   pictrove-capture-floor               reads "plain PATH" or "durable PATH" a
 //                                        line on stdin, writes PATH, answers
-//                                        "grab encode write" µs
+//                                        "grab encode+write flush+name" µs
 //
 // A plain write names a file of its own once written. A durable one is the
 // least a file must cost that is never seen, even after a crash, under its
@@ -19,49 +20,33 @@
 //   pictrove-capture-floor --check FILE  decodes FILE whole with libpng; says
 //                                        why not and fails when it can't
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <isa-l/igzip_lib.h>
+#include <QImage>
 #include <png.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
-#include <zlib.h>
+
+#include "Imaging/PngEncoder.h"
 
 namespace {
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t size) {
-  put32(out, static_cast<std::uint32_t>(size));
-  std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data, data + size);
-  put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(size + 4))));
-}
 
 int fail(const char* why) {
   std::fprintf(stderr, "pictrove-capture-floor: %s\n", why);
   return 1;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+bool writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n <= 0) return false;
@@ -71,37 +56,9 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-// Under a name of its own first, so that the file shows whole, as
-// Pictrove's do.
-bool writePlain(const std::string& path, const std::vector<std::uint8_t>& png) {
-  const std::string part = path + ".part";
-  std::FILE* file = std::fopen(part.c_str(), "wbx");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  return std::fclose(file) == 0 && written && std::rename(part.c_str(), path.c_str()) == 0;
-}
-
-// Nameless until its data is on the disk, then linked, which fails on a
-// taken name.
-bool writeDurable(const std::string& path, const std::vector<std::uint8_t>& png) {
+std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, png.data(), png.size()) && ::fdatasync(fd) == 0;
-  if (ok) {
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    ok = ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  }
-  return ::close(fd) == 0 && ok;
-}
-
-std::size_t allowedProcessors() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-    return static_cast<std::size_t>(CPU_COUNT(&allowed));
-  return std::max(1u, std::thread::hardware_concurrency());
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 int check(const char* file) {
@@ -114,21 +71,6 @@ int check(const char* file) {
   std::printf("%s: %ux%u, decoded whole by libpng\n", file, image.width, image.height);
   return 0;
 }
-
-// What stays from request to request, as in a running application: the
-// segment, the threads' compressor state and their buffers.
-struct Worker {
-  std::vector<std::uint8_t> level = std::vector<std::uint8_t>(ISAL_DEF_LVL1_DEFAULT);
-  std::vector<std::uint8_t> rows, deflated;
-  std::size_t used = 0;  // of `deflated`, by this request's pieces
-};
-
-struct Piece {
-  std::size_t begin = 0, size = 0;  // in its worker's `deflated`
-  Worker* worker = nullptr;
-  std::uint32_t adler = 1;
-  std::size_t length = 0;
-};
 
 using Clock = std::chrono::steady_clock;
 long long since(Clock::time_point t) {
@@ -152,7 +94,7 @@ int main(int argc, char** argv) {
   const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
   int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return fail("no shared memory");
-  auto* pixels = static_cast<const std::uint8_t*>(shmat(id, nullptr, SHM_RDONLY));
+  auto* pixels = static_cast<const uchar*>(shmat(id, nullptr, SHM_RDONLY));
   shmctl(id, IPC_RMID, nullptr);
   xcb_shm_seg_t segment = xcb_generate_id(c);
   xcb_shm_attach(c, segment, static_cast<std::uint32_t>(id), 0);
@@ -164,89 +106,17 @@ int main(int argc, char** argv) {
                                       nullptr));
   };
   grab();  // the server has written the whole segment once, as after Pictrove's start
+  // The server's BGRX rows as they are: the encoder reads no pad byte of an
+  // image without alpha.
+  const QImage image(pixels, w, h, static_cast<qsizetype>(w) * 4, QImage::Format_RGB32);
 
-  const std::size_t stride = static_cast<std::size_t>(w) * 3 + 1;
-  const std::size_t rowsPerPiece = std::max<std::size_t>(1, (std::size_t{1} << 20) / stride);
-  const std::size_t pieces = (static_cast<std::size_t>(h) + rowsPerPiece - 1) / rowsPerPiece;
-  const std::size_t threads = std::min(allowedProcessors(), pieces);
-  std::vector<Worker> workers(threads);
-  std::vector<Piece> done(pieces);
-  std::vector<std::uint8_t> png;
-
-  auto encode = [&] {
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    auto work = [&](Worker& worker) {
-      worker.used = 0;
-      for (std::size_t p = next++; p < pieces; p = next++) {
-        const std::size_t first = p * rowsPerPiece, end = std::min<std::size_t>(h, first + rowsPerPiece);
-        worker.rows.resize(stride * (end - first));
-        std::uint8_t* out = worker.rows.data();
-        // Rows of filter byte 1 (Sub), RGB from the server's little-endian BGRX.
-        for (std::size_t y = first; y < end; ++y) {
-          const std::uint8_t* in = pixels + y * static_cast<std::size_t>(w) * 4;
-          *out++ = 1;
-          std::uint8_t left[3] = {0, 0, 0};
-          for (int x = 0; x < w; ++x, in += 4) {
-            const std::uint8_t rgb[3] = {in[2], in[1], in[0]};
-            for (int k = 0; k < 3; ++k) *out++ = static_cast<std::uint8_t>(rgb[k] - left[k]);
-            std::copy(rgb, rgb + 3, left);
-          }
-        }
-        const std::size_t size = worker.rows.size();
-        Piece& piece = done[p];
-        piece.worker = &worker;
-        piece.length = size;
-        piece.adler = isal_adler32(1, worker.rows.data(), size);
-        piece.begin = worker.used;
-        const std::size_t bound = size + size / 8192 + ISAL_DEF_MAX_HDR_SIZE + 64;
-        // Grown once, at the first request; kept after.
-        if (worker.deflated.size() < piece.begin + bound) worker.deflated.resize(piece.begin + bound);
-        isal_zstream stream;
-        isal_deflate_stateless_init(&stream);
-        stream.level = 1;
-        stream.level_buf = worker.level.data();
-        stream.level_buf_size = static_cast<std::uint32_t>(worker.level.size());
-        stream.next_in = worker.rows.data();
-        stream.avail_in = static_cast<std::uint32_t>(size);
-        stream.next_out = worker.deflated.data() + piece.begin;
-        stream.avail_out = static_cast<std::uint32_t>(bound);
-        const bool last = p + 1 == pieces;
-        stream.end_of_stream = last ? 1 : 0;
-        stream.flush = last ? NO_FLUSH : FULL_FLUSH;
-        if (isal_deflate_stateless(&stream) != COMP_OK || stream.avail_in != 0) failed = true;
-        piece.size = stream.total_out;
-        worker.used += piece.size;
-      }
-    };
-    std::vector<std::thread> started;
-    for (std::size_t t = 1; t < threads; ++t) started.emplace_back(work, std::ref(workers[t]));
-    work(workers[0]);
-    for (auto& t : started) t.join();
-    if (failed) return false;
-
-    // One IDAT chunk of the zlib stream, written straight from the pieces.
-    png.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
-    std::vector<std::uint8_t> header;
-    put32(header, static_cast<std::uint32_t>(w));
-    put32(header, static_cast<std::uint32_t>(h));
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    chunk(png, "IHDR", header.data(), header.size());
-    std::size_t idat = 2 + 4;
-    for (const Piece& piece : done) idat += piece.size;
-    put32(png, static_cast<std::uint32_t>(idat));
-    const std::size_t start = png.size();
-    png.insert(png.end(), {'I', 'D', 'A', 'T', 0x78, 0x01});
-    uLong adler = 1;
-    for (const Piece& piece : done) {
-      const std::uint8_t* data = piece.worker->deflated.data() + piece.begin;
-      png.insert(png.end(), data, data + piece.size);
-      adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.length));
-    }
-    put32(png, static_cast<std::uint32_t>(adler));
-    put32(png, static_cast<std::uint32_t>(crc32_z(0, png.data() + start, png.size() - start)));
-    chunk(png, "IEND", nullptr, 0);
-    return true;
+  // The file's bytes go to `fd` as they are made.
+  auto encodeInto = [&](int fd) {
+    bool written = true;
+    auto png = pictrove::PngEncoder::encode(image, 72, [&](const char* data, std::size_t size) {
+      return written = writeAll(fd, data, size);
+    }, pictrove::PngEncoder::Effort::fastest);
+    return png.has_value() && written;
   };
 
   for (std::string line; std::getline(std::cin, line);) {
@@ -257,10 +127,24 @@ int main(int argc, char** argv) {
     grab();
     const long long grabbed = since(t0);
     const Clock::time_point t1 = Clock::now();
-    if (!encode()) return fail("compression failed");
+    // Durable: nameless until its data is on the disk, then linked, which
+    // fails on a taken name. Plain: under a name of its own first, so that
+    // the file shows whole, as Pictrove's do.
+    const bool durable = mode == "durable";
+    const std::string part = path + ".part";
+    const int fd = durable ? ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                           : ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fail("the file can't be made");
+    if (!encodeInto(fd)) return fail("the file can't be encoded or written");
     const long long encoded = since(t1);
     const Clock::time_point t2 = Clock::now();
-    if (!(mode == "durable" ? writeDurable(path, png) : writePlain(path, png)))
+    bool named = false;
+    if (durable) {
+      char self[64];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+      named = ::fdatasync(fd) == 0 && ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    if (::close(fd) != 0 || !(durable ? named : std::rename(part.c_str(), path.c_str()) == 0))
       return fail("the file can't be written");
     std::printf("%lld %lld %lld\n", grabbed, encoded, since(t2));
     std::fflush(stdout);

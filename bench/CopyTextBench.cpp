@@ -8,7 +8,10 @@
 //   make-document FILE S    a document of dense prose at scale S, likewise
 //   read FILE               its text on standard output
 //   score DRAWN READ        how many of the words of DRAWN (case ignored,
-//                           each as often as drawn) READ holds
+//                           each as often as drawn) READ holds, how many
+//                           DRAWN has, and how many READ holds that were
+//                           never drawn (each as often as read beyond the
+//                           times drawn): "right drawn added"
 // With the text worker (pictrove-copytext-worker-bench) the reading is the
 // application's own: a worker process started for it.
 #include <cstdio>
@@ -96,13 +99,17 @@ std::map<QString, int> wordsOf(const char* file) {
 
 int score(const char* drawnFile, const char* readFile) {
   auto drawn = wordsOf(drawnFile), read = wordsOf(readFile);
-  int total = 0, right = 0;
+  int total = 0, right = 0, added = 0;
   for (const auto& [word, count] : drawn) {
     total += count;
     auto found = read.find(word);
     right += found == read.end() ? 0 : std::min(count, found->second);
   }
-  std::printf("%d %d\n", right, total);
+  for (const auto& [word, count] : read) {
+    auto found = drawn.find(word);
+    added += std::max(0, count - (found == drawn.end() ? 0 : found->second));
+  }
+  std::printf("%d %d %d\n", right, total, added);
   return total > 0 ? 0 : 1;
 }
 

@@ -283,24 +283,35 @@ clients_seconds = time.time() - start
 for agent in agents: agent.join()
 for t in hostile: t.join()
 with open(os.path.join(work, "tally-floor.json" if mode == "floor" else "tally.json"), "w") as f:
-    json.dump({"seconds": time.time() - start, "clients seconds": clients_seconds, **tally}, f, default=str)
+    json.dump({"seconds": time.time() - start, "clients seconds": clients_seconds, "clients start": start,
+               "clients end": start + clients_seconds, **tally}, f, default=str)
 PY
 # An interpreter's answers are never remembered (which script it runs can't
 # be told from outside), so the agents run on a copy of it under a name of
 # their own, as a program of its own would.
-cp "$(readlink -f "$(command -v python3)")" "$work/bench-agent"
+# The interpreter itself, not what `python3` names on the path: a version
+# manager's shim there is a script that runs what its own name says, and
+# under another name runs nothing.
+cp "$(python3 -c 'import os, sys; print(os.path.realpath(sys.executable))')" "$work/bench-agent"
 "$work/bench-agent" "$work/clients.py" "$tool" "$mcp" "$socket" "$control" "$clients" "$requests" "$work" load &
 load=$!
 
 # A full-screen capture by its shortcut while the load runs.
-for _ in $(seq 3000); do [ -e "$work/ready" ] && break; sleep 0.1; done
-[ -e "$work/ready" ] || { echo "The agents' first requests weren't answered." >&2; exit 1; }
+for _ in $(seq 3000); do [ -e "$work/ready" ] && break; kill -0 "$load" 2>/dev/null || break; sleep 0.1; done
+if [ ! -e "$work/ready" ]; then
+  kill -0 "$load" 2>/dev/null && echo "The agents' first requests weren't answered in 300 s." >&2 ||
+    echo "The agents ended before their first requests were answered." >&2
+  exit 1
+fi
 # Where the load starts: the first answers have started the text worker
 # (redaction).
 rss_start=$(rss_kb)
 memory_start=$(memory)
 cpu_start=$(cpu_ticks)
-sleep 5
+# Soon after the agents start, so that it falls among their requests when
+# they take longer than a moment; the hostile peers go on for 30 s.
+sleep 0.3
+capture_start=$EPOCHREALTIME
 capture_ms=$(capture)
 
 wait "$load"
@@ -367,7 +378,13 @@ echo "                           after:      $memory_after"
 echo "files left in the folder:  $left"
 echo "foreign request file:      $(cat "$work/foreign.txt" 2>/dev/null || echo "no outcome")"
 echo "text workers left:         $workers_after"
-echo "full-screen capture:       ${capture_ms} ms during the load"
+python3 - "$work/tally.json" "$capture_start" "$capture_ms" <<'PY'
+import json, sys
+t, start, took = json.load(open(sys.argv[1])), float(sys.argv[2]), sys.argv[3]
+when = ("while the agents sent their requests" if start < t["clients end"] else
+        "after the agents' requests, while the hostile peers went on")
+print(f"full-screen capture:       {took} ms, {when}")
+PY
 # Each agent asks on both channels, and "Until Quit" is given to that
 # process for the library: its MCP requests need no second alert.
 echo "approval alerts answered:  $(cat "$work/approvals" 2>/dev/null | wc -l) ($clients expected)"

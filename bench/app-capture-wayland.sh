@@ -27,14 +27,15 @@ if [ -z "${PICTROVE_BENCH_DESKTOP:-}" ]; then
   done
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
+  failed=0
   for size in $sizes; do
     for desktop in gnome sway; do
       PICTROVE_BENCH_DESKTOP=$desktop PICTROVE_BENCH_SIZE=$size RUNS=$runs \
-        "$session" -d "$desktop" -s "$size" -a -- "$0" >"$out/$desktop-$size"
+        "$session" -d "$desktop" -s "$size" -a -- "$0" >"$out/$desktop-$size" || failed=1
       cat "$out/$desktop-$size"
     done
   done
-  exit 0
+  exit "$failed"
 fi
 
 source "$root/bench/stats.sh"
@@ -107,7 +108,14 @@ for picture in photo desktop; do
     before=$(count)
     t0=${EPOCHREALTIME/./}
     "${press[@]}" >/dev/null 2>&1
-    until [ "$(count)" -gt "$before" ]; do sleep 0.002; done
+    # A shortcut that makes no capture ends this desktop's runs, said so.
+    until [ "$(count)" -gt "$before" ]; do
+      if [ $(( ${EPOCHREALTIME/./} - t0 )) -gt 10000000 ]; then
+        echo "$desktop (Wayland, $size), $picture: the shortcut made no capture within 10 s"
+        exit 1
+      fi
+      sleep 0.002
+    done
     t1=${EPOCHREALTIME/./}
     pictrove_us+=($(( t1 - t0 )))
     sleep 0.7

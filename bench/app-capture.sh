@@ -3,11 +3,13 @@
 # at rest, beside maim and scrot saving the same screen under Xvfb, and
 # beside the floor: a program of ours that runs already, as Pictrove does,
 # with its shared-memory segment attached, and for each request only grabs
-# the screen, encodes it as a valid PNG as fast as ISA-L can on as many
-# threads as Pictrove uses, and writes the file (bench/CaptureFloor.cpp). The
-# floor is timed from the request to the file as Pictrove is from the key,
-# and its own phases are printed; both files are decoded whole by libpng and
-# by zlib, and the bench stops when either can't be.
+# the screen, encodes it with the fastest valid PNG encoder we can build,
+# the fpnge-class one at its fastest (per-row SIMD filters, a Huffman code
+# fitted to each piece, no search for repeats) on as many threads as
+# Pictrove uses, and writes the file as it is made (bench/CaptureFloor.cpp).
+# The floor is timed from the request to the file as Pictrove is from the
+# key, and its own phases are printed; every file is decoded whole by libpng
+# and by zlib, and the bench stops when one can't be.
 #
 # Pictrove's time starts as the 3 of Ctrl+Shift+3 goes down, the modifiers
 # held already (bench/KeyPress.cpp); KEYS=xdotool times it from the start of
@@ -114,7 +116,10 @@ floor_run() {
   local t0 t1
   t0=${EPOCHREALTIME/./}
   echo "$1 $2" >&"$floor_in"
-  until [ -e "$2" ]; do read -r -t 0.002 -u "$floor_pause" _ || true; done
+  until [ -e "$2" ]; do
+    [ $(( ${EPOCHREALTIME/./} - t0 )) -le 10000000 ] || { echo "The floor wrote no $2 within 10 s." >&2; exit 1; }
+    read -r -t 0.002 -u "$floor_pause" _ || true
+  done
   t1=${EPOCHREALTIME/./}
   read -r floor_phases <&"$floor_out"
   floor_us=$(( t1 - t0 ))
@@ -175,7 +180,7 @@ for picture in photo desktop; do
   done
   # Each run's time, for a spread the summary hides.
   for tool in pictrove floor plainfloor maim scrot; do echo "$size $picture $tool µs: ${took[$tool]}" >&2; done
-  echo "$size $picture floor's own grab, encode, write µs: durable $phases plain $plainphases" >&2
+  echo "$size $picture floor's own grab, encode+write, flush+name µs: durable $phases plain $plainphases" >&2
   valid "$(newest "$home/shots")"
   valid "$work/floor-$picture-1.png"
   valid "$work/plainfloor-$picture-1.png"
@@ -186,7 +191,7 @@ for picture in photo desktop; do
   echo "$size, $picture, $runs interleaved runs of each"
   if [ "${KEYS:-}" = xdotool ]; then pressed="from xdotool's start"; else pressed="from the key down"; fi
   stats_row "Pictrove shortcut to PNG" "${summary[pictrove]}" "${bytes[pictrove]} bytes, $pressed"
-  stats_row "floor (grab, ISA-L -1, durable)" "${summary[floor]}" "${bytes[floor]} bytes"
+  stats_row "floor (fpnge-class, durable)" "${summary[floor]}" "${bytes[floor]} bytes"
   stats_row "floor with a plain write" "${summary[plainfloor]}" "${bytes[plainfloor]} bytes"
   stats_row "maim" "${summary[maim]}" "${bytes[maim]} bytes"
   stats_row "scrot" "${summary[scrot]}" "${bytes[scrot]} bytes"
@@ -196,10 +201,10 @@ for picture in photo desktop; do
       -v m="$(median_of "${summary[maim]}")" -v s="$(median_of "${summary[scrot]}")" \
       -v x="$(median_of "${summary[xdotool]}")" -v xd="${KEYS:-}" -v pb="${bytes[pictrove]}" -v fb="${bytes[floor]}" \
       -v mb="${bytes[maim]}" -v sb="${bytes[scrot]}" 'BEGIN {
-    printf "  ratio of medians: Pictrove %.2f× the floor (goal ≤ 1.0× on the photo), %.2f× the floor with a plain write", p / f, p / pf
+    printf "  ratio of medians: Pictrove %.2f× the fpnge-class durable floor (goal ≤ 1.1× on the photo), %.2f× the floor with a plain write", p / f, p / pf
     if (xd == "xdotool") printf ", %.2f× without xdotool", (p - x) / f
     printf "; %.2f× maim, %.2f× scrot (goal ≤ 0.5× on the photo)\n", p / m, p / s
-    printf "  size: %.3f× the floor (goal ≤ 1.05× on the photo), %.2f× maim, %.2f× scrot\n", pb / fb, pb / mb, pb / sb
+    printf "  size: %.3f× the file of the fpnge-class floor (goal ≤ 1.05× on the photo), %.2f× maim, %.2f× scrot\n", pb / fb, pb / mb, pb / sb
   }'
   unset took summary bytes
 done

@@ -2,24 +2,27 @@
 # Copy Text beside the `tesseract` command, both as whole processes on the
 # same PNG: ours is the application's reading (the file loaded while a text
 # worker is started for it and loads its engines, the text read with language
-# correction), theirs the
-# command with its defaults, and beside it the command on one thread
-# (OMP_THREAD_LIMIT=1), whose OpenMP teams don't busy-wait on a loaded
-# machine. Runs by hand after a build, never from CTest:
+# correction), theirs the command with its defaults, and beside it the
+# command on one thread (OMP_THREAD_LIMIT=1), whose OpenMP teams don't
+# busy-wait on a loaded machine: the same work on one core, the floor the
+# processor time is held to. Runs by hand after a build, never from CTest:
 #
-#   taskset -c 2-4 bench/copy-text.sh        (RUNS=7 by default)
+#   taskset -c 2-4 bench/copy-text.sh        (RUNS=5 by default; about 7 minutes)
 #
-# Pages: the synthetic 4K screen (windows of prose, code, a table, a chart), a
-# 1080p terminal of dense monospaced lines (lines so close that they make
-# tall pieces) and a 4K document of dense prose.
-# Runs alternate, ours then the two of theirs, RUNS times each; printed: wall-clock
-# min/median/max, processor time over wall time for ours (how many cores it
-# kept busy), the ratio of medians, and for pages whose whole text is known,
-# the words read right against the text that was drawn.
-# Goal: at most 0.4 x tesseract's wall time, no fewer words right.
+# Pages, each with the text drawn on it known: a 4K desktop of windows of
+# text over a photo, a 1080p terminal of dense monospaced lines (lines so
+# close that they make tall pieces) and a 4K document of dense prose.
+# Runs alternate, ours then the two of theirs, RUNS times each; printed:
+# wall-clock and processor (user + system) time, min/median/max, of each; the
+# ratios of the medians against tesseract and against tesseract on one
+# thread, in wall-clock and in processor time; and for each reader the words
+# read right of those drawn and the words read that were never drawn (each
+# as often as read beyond the times drawn).
+# Goal: at most 0.4 x tesseract's wall time, no fewer words right, no more
+# words added.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${RUNS:-7}
+runs=${RUNS:-5}
 build="$root/build"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -34,7 +37,7 @@ maker="$build/bench/pictrove-copytext-bench"
 # OURS: another build of the reader to time in its place (one from before a change).
 ours=${OURS:-"$build/bench/pictrove-copytext-worker-bench"}
 
-"$maker" make "$scratch/screen.png"
+"$maker" make "$scratch/desktop.png" "$scratch/desktop.png.txt"
 "$maker" make-terminal "$scratch/terminal.png" 1
 "$maker" make-document "$scratch/document.png" 2
 
@@ -50,8 +53,13 @@ timed() {
 }
 
 stats() { sort -n | awk '{ a[NR] = $1 } END { printf "%.3f %.3f %.3f\n", a[1], (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2, a[NR] }'; }
+# column N of a times file: "min median max".
+column() { cut -d' ' -f"$1" "$2" | stats; }
+median() { local a b c; read -r a b c <<<"$1"; echo "$b"; }
+row() { local a b c d e f; read -r a b c <<<"$2"; read -r d e f <<<"$3"
+  printf '  %-22s wall %s / %s / %s s, processor %s / %s / %s s\n' "$1:" "$a" "$b" "$c" "$d" "$e" "$f"; }
 
-for page in screen terminal document; do
+for page in desktop terminal document; do
   png="$scratch/$page.png"
   : >"$scratch/ours.times"
   : >"$scratch/theirs.times"
@@ -59,24 +67,26 @@ for page in screen terminal document; do
   for _ in $(seq "$runs"); do
     timed "$scratch/ours.txt" "$ours" read "$png" >>"$scratch/ours.times"
     timed "$scratch/theirs.txt" tesseract "$png" stdout >>"$scratch/theirs.times"
-    timed /dev/null env OMP_THREAD_LIMIT=1 tesseract "$png" stdout >>"$scratch/single.times"
+    timed "$scratch/single.txt" env OMP_THREAD_LIMIT=1 tesseract "$png" stdout >>"$scratch/single.times"
   done
-  read -r omin omed omax < <(cut -d' ' -f1 "$scratch/ours.times" | stats)
-  read -r tmin tmed tmax < <(cut -d' ' -f1 "$scratch/theirs.times" | stats)
-  read -r smin smed smax < <(cut -d' ' -f1 "$scratch/single.times" | stats)
-  read -r _ ocpu _ < <(cut -d' ' -f2 "$scratch/ours.times" | stats)
-  echo "== $page ($(file -b "$png" | grep -o '[0-9]* x [0-9]*'))"
-  printf '  ours:                 %s / %s / %s s (min / median / max), %.1f cores busy\n' "$omin" "$omed" "$omax" \
-    "$(echo "$ocpu / $omed" | bc -l)"
-  printf '  tesseract:            %s / %s / %s s\n' "$tmin" "$tmed" "$tmax"
-  printf '  tesseract, 1 thread:  %s / %s / %s s\n' "$smin" "$smed" "$smax"
-  ratio=$(echo "$omed / $tmed" | bc -l)
-  printf '  ratio of medians: %.2f x tesseract (goal <= 0.40: %s), %.2f x tesseract on 1 thread\n' "$ratio" \
-    "$(awk -v r="$ratio" 'BEGIN { print (r <= 0.4) ? "met" : "NOT met" }')" "$(echo "$omed / $smed" | bc -l)"
-  if [ -f "$png.txt" ]; then
-    read -r oright total < <("$maker" score "$png.txt" "$scratch/ours.txt")
-    read -r tright _ < <("$maker" score "$png.txt" "$scratch/theirs.txt")
-    printf '  words right of the %d drawn: ours %d (%.1f %%), tesseract %d (%.1f %%)\n' "$total" "$oright" \
-      "$(echo "100 * $oright / $total" | bc -l)" "$tright" "$(echo "100 * $tright / $total" | bc -l)"
-  fi
+  ow=$(column 1 "$scratch/ours.times") oc=$(column 2 "$scratch/ours.times")
+  tw=$(column 1 "$scratch/theirs.times") tc=$(column 2 "$scratch/theirs.times")
+  sw=$(column 1 "$scratch/single.times") sc=$(column 2 "$scratch/single.times")
+  echo "== $page ($(file -b "$png" | grep -o '[0-9]* x [0-9]*')), $runs interleaved runs of each, min / median / max"
+  row ours "$ow" "$oc"
+  row tesseract "$tw" "$tc"
+  row "tesseract, 1 thread" "$sw" "$sc"
+  awk -v ow="$(median "$ow")" -v oc="$(median "$oc")" -v tw="$(median "$tw")" -v tc="$(median "$tc")" \
+      -v sw="$(median "$sw")" -v sc="$(median "$sc")" 'BEGIN {
+    printf "  ours against tesseract: wall %.2fx (goal <= 0.40: %s), processor %.2fx\n", ow / tw,
+      ow / tw <= 0.4 ? "met" : "NOT met", oc / tc
+    printf "  ours against tesseract on 1 thread: wall %.2fx, processor %.2fx; ours kept %.1f cores busy, it %.1f\n",
+      ow / sw, oc / sc, oc / ow, sc / sw }'
+  read -r oright total oadded < <("$maker" score "$png.txt" "$scratch/ours.txt")
+  read -r tright _ tadded < <("$maker" score "$png.txt" "$scratch/theirs.txt")
+  read -r sright _ sadded < <("$maker" score "$png.txt" "$scratch/single.txt")
+  awk -v n="$total" -v o="$oright" -v t="$tright" -v s="$sright" -v oa="$oadded" -v ta="$tadded" -v sa="$sadded" 'BEGIN {
+    printf "  words right of the %d drawn: ours %d (%.1f %%), tesseract %d (%.1f %%), on 1 thread %d (%.1f %%)\n",
+      n, o, 100 * o / n, t, 100 * t / n, s, 100 * s / n
+    printf "  words added (read, never drawn): ours %d, tesseract %d, on 1 thread %d\n", oa, ta, sa }'
 done

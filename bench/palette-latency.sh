@@ -70,7 +70,8 @@ summary() {
 pids+=($!)
 window --class '^Pictrove$' >/dev/null
 sleep 1
-xdotool mousemove 900 700 key ctrl+shift+k
+# The palette's own shortcut, Shift+Super+K.
+xdotool mousemove 900 700 key super+shift+k
 palette=$(window --name '^Pictrove Command Palette$')
 sleep 0.5
 "$bench" measure "$palette" "$our_list_top" "$query" > "$work/ours.txt"

@@ -73,7 +73,11 @@ for i in $(seq "$runs"); do
   # The input tool lingers after the key is in: the PNG may come first.
   "$KINPUT" key:leftctrl+leftshift+3 >/dev/null 2>&1 &
   key_pid=$!
-  until [ "$(count)" -gt "$before" ]; do sleep 0.002; done
+  # A shortcut that makes no capture ends the runs, said so.
+  until [ "$(count)" -gt "$before" ]; do
+    [ $(( ${EPOCHREALTIME/./} - t0 )) -le 10000000 ] || { echo "The shortcut made no capture within 10 s" >&2; exit 1; }
+    sleep 0.002
+  done
   t1=${EPOCHREALTIME/./}
   wait "$key_pid" || true
   pictrove_us+=($(( t1 - t0 )))

@@ -3,9 +3,10 @@
 #
 # shortcut_times FOLDER RUNS PAUSE: presses Ctrl+Shift+3 RUNS times and puts
 # the time from each press to a new PNG in FOLDER, in microseconds, in the
-# array `shortcut_us`. PAUSE is a file name for a pipe of its own. After
-# key_presser, the time starts as the 3 goes down, Ctrl and Shift held
-# already; else with an xdotool that starts and types all three.
+# array `shortcut_us`; the bench ends when one makes none within 10 s.
+# PAUSE is a file name for a pipe of its own. After key_presser, the time
+# starts as the 3 goes down, Ctrl and Shift held already; else with an
+# xdotool that starts and types all three.
 #
 # The wait for the file runs on shell builtins alone: a process started every
 # two milliseconds would both add to the time and take processor time from
@@ -26,7 +27,13 @@ shortcut_times() {
       t0=${EPOCHREALTIME/./}
       xdotool key ctrl+shift+3
     fi
-    until count; [ "$shots" -gt "$before" ]; do read -r -t 0.002 -u "$pause" _ || true; done
+    until count; [ "$shots" -gt "$before" ]; do
+      if [ $(( ${EPOCHREALTIME/./} - t0 )) -gt 10000000 ]; then
+        echo "The shortcut made no capture in $folder within 10 s." >&2
+        exit 1
+      fi
+      read -r -t 0.002 -u "$pause" _ || true
+    done
     t1=${EPOCHREALTIME/./}
     shortcut_us+=($(( t1 - t0 )))
     sleep 0.5

@@ -4,6 +4,7 @@
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/AppState.h"
+#include "Background/Background.h"
 #include "Core/AI/ExplainError.h"
 #include "Imaging/BackingScale.h"
 #include "Core/Base/FilePath.h"
@@ -13,16 +14,17 @@ namespace pictrove {
 
 void AIController::askAI(const std::filesystem::path& file) {
   load();
-  std::optional<QImage> image = ImageExporter::load(file);
-  if (!image) {
-    hooks_.beep();
-    return;
-  }
   if (!state_.preferences().ai.askAI || !engines().isOn()) return hooks_.showSettings();
-  const double scale = BackingScale::of(*image);
-  auto session = std::make_unique<AskAISession>(*this, std::move(*image), scale, sendToAgent_.context(file),
-                                                std::nullopt, FilePath::lastComponent(file.string()));
-  AskAIWindows::show(std::move(session));
+  // Decoded away from the main thread: a tall scrolling capture takes a while.
+  Background::run(
+      Background::pool(), this, [file] { return ImageExporter::load(file); },
+      [this, file](std::optional<QImage> image) {
+        if (!image) return hooks_.beep();
+        const double scale = BackingScale::of(*image);
+        auto session = std::make_unique<AskAISession>(*this, std::move(*image), scale, sendToAgent_.context(file),
+                                                      std::nullopt, FilePath::lastComponent(file.string()));
+        AskAIWindows::show(std::move(session));
+      });
 }
 
 void AIController::explainError(const std::string& text) {

@@ -74,16 +74,20 @@ void AIController::loadNow() {
   loaded_ = true;
   if (hooks_.loading) hooks_.loading();
   reader_ = makeReader_();
-  // The file may be long (about a second at 10,000 entries): it is read on
-  // the index's lane, and what changes or searches the index meanwhile
-  // waits for it.
+  // Its lookup is opened on the index's lane (made again from the index
+  // file when it doesn't fit it, which takes a while); what changes or
+  // searches the index meanwhile waits for it.
   Background::run(
       Background::lane(indexLane), this,
       [store = indexStore_] {
-        auto index = std::make_shared<CaptureSearchIndex>(store->load());
+        auto index = std::make_shared<StoredSearchIndex>(store->open());
+        // What this thread asks of it (its keys and names) is read here; a
+        // lookup whose tables don't check out is made again first.
+        if (index->base() && !index->base()->preload()) *index = store->rebuild();
+        if (const auto& base = index->base()) base->preload();
         return std::make_tuple(index, store->problem(), store->problemFile());
       },
-      [this](std::tuple<std::shared_ptr<CaptureSearchIndex>, std::optional<StoredFileProblem>, std::filesystem::path>
+      [this](std::tuple<std::shared_ptr<StoredSearchIndex>, std::optional<StoredFileProblem>, std::filesystem::path>
                  loaded) {
         const auto& [index, problem, file] = loaded;
         if (problem) hooks_.present(message(*problem, file));
@@ -169,7 +173,7 @@ void AIController::showConsentAlert(const sibra::AIEngine& engine, std::function
 
 bool AIController::searchIsOn() const { return state_.preferences().ai.search; }
 
-void AIController::indexLoaded(CaptureSearchIndex loaded) {
+void AIController::indexLoaded(StoredSearchIndex loaded) {
   {
     std::unique_lock lock(shared_->lock);
     shared_->index = std::move(loaded);
@@ -189,7 +193,7 @@ bool AIController::waitsForLoad(std::function<void()> change) {
   return true;
 }
 
-void AIController::changeIndex(const std::function<void(CaptureSearchIndex&)>& change) {
+void AIController::changeIndex(const std::function<void(StoredSearchIndex&)>& change) {
   const std::uint64_t before = shared_->index.revision();
   {
     std::unique_lock lock(shared_->lock);
@@ -225,7 +229,7 @@ void AIController::updateIndex(const std::string& path, const std::string& text,
   if (waitsForLoad([this, path, text, smartName] { updateIndex(path, text, smartName); })) return;
   const auto& entries = history_.history().entries;
   if (std::none_of(entries.begin(), entries.end(), [&](const HistoryEntry& e) { return e.path == path; })) return;
-  changeIndex([&](CaptureSearchIndex& index) { index.update(SearchIndexEntry::make(path, text, smartName)); });
+  changeIndex([&](StoredSearchIndex& index) { index.update(SearchIndexEntry::make(path, text, smartName)); });
   historyChanged();
 }
 
@@ -233,7 +237,7 @@ void AIController::captureMoved(const std::string& from, const std::string& to) 
   load();
   if (waitsForLoad([this, from, to] { captureMoved(from, to); })) return;
   if (!index().holds(from)) return;
-  changeIndex([&](CaptureSearchIndex& index) { index.move(from, to); });
+  changeIndex([&](StoredSearchIndex& index) { index.move(from, to); });
   saveIndex();
 }
 
@@ -242,7 +246,7 @@ void AIController::historyChanged() {
   if (waitsForLoad([this] { historyChanged(); })) return;
   std::set<std::string> paths;
   for (const auto& entry : history_.history().entries) paths.insert(entry.path);
-  changeIndex([&](CaptureSearchIndex& index) { index.prune(paths); });
+  changeIndex([&](StoredSearchIndex& index) { index.prune(paths); });
   saveIndex();
 }
 
@@ -256,21 +260,31 @@ void AIController::saveIndexNow() {
   if (loading_) return;
   if (!std::exchange(indexSavePending_, false)) return;
   indexSave_.stop();
-  // The copy is taken on the lane, not here: a long index takes a while to
-  // copy. The searcher's lock isn't held while the copy is encoded.
-  auto snapshot = [store = indexStore_, shared = shared_] {
-    CaptureSearchIndex index;
-    {
-      std::shared_lock lock(shared->lock);
-      index = shared->index;
-    }
-    return store->save(index);
-  };
+  // What the save writes: the lookup it was made over and the changes since,
+  // which the lane writes into a new index file and lookup. The lookup then
+  // takes the old one's place, with what changed meanwhile kept over it.
+  auto snapshot = shared_->index.snapshot();
   Background::run(
-      Background::lane(indexLane), this, std::move(snapshot),
-      [this](std::error_code error) {
-        if (error) reportProblem(Work::index, "Couldn't save the search index: " + error.message());
-        else workSucceeded(Work::index);
+      Background::lane(indexLane), this,
+      [store = indexStore_, snapshot] {
+        StoredSearchIndex::Base made;
+        const std::error_code error = store->save(*snapshot, made);
+        if (made && !made->preload()) made.reset();
+        return std::make_pair(error, made);
+      },
+      [this, snapshot](std::pair<std::error_code, StoredSearchIndex::Base> saved) {
+        const auto& [error, made] = saved;
+        if (error) {
+          reportProblem(Work::index, "Couldn't save the search index: " + error.message());
+          return;
+        }
+        workSucceeded(Work::index);
+        if (!made) return;
+        {
+          std::unique_lock lock(shared_->lock);
+          shared_->index.rebase(*snapshot, made);
+        }
+        searcher_->prepare();
       });
 }
 
@@ -313,7 +327,7 @@ void AIController::clearIndex() {
   if (waitsForLoad([this] { clearIndex(); })) return;
   indexSavePending_ = false;
   indexSave_.stop();
-  changeIndex([](CaptureSearchIndex& index) { index.clear(); });
+  changeIndex([](StoredSearchIndex& index) { index.clear(); });
   // After any write still waiting, on the same lane.
   Background::run(Background::lane(indexLane), [store = indexStore_] { store->remove(); });
 }

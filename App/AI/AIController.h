@@ -26,8 +26,8 @@
 #include "Core/AI/AIFeature.h"
 #include "Core/AI/ProviderAvailability.h"
 #include "App/AI/RecordingCaptions.h"
-#include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "Core/AI/StoredSearchIndex.h"
 #include "Core/Base/TimeZone.h"
 #include "Core/History/HistoryEntry.h"
 #include "SibraKit/SibraAI/SibraAI.h"
@@ -94,9 +94,10 @@ class AIController final : public QObject {
   // Replaceable by tests; the default is an application-modal alert.
   std::function<void(const sibra::AIEngine& engine, std::function<void(bool)> reply)> consentAlert;
 
-  // Read on the GUI thread, the only one that changes it. Empty until the
-  // index file was read on the index's lane.
-  const CaptureSearchIndex& index() const {
+  // Read on the GUI thread, the only one that changes it: its keys and
+  // names from memory, its texts from its lookup (search on the searcher).
+  // Empty until the index file was opened on the index's lane.
+  const StoredSearchIndex& index() const {
     load();
     return shared_->index;
   }
@@ -236,9 +237,9 @@ class AIController final : public QObject {
   void updateIndex(const std::string& path, const std::string& text, const std::optional<std::string>& smartName);
   void saveIndex();
   // Changes the index under the searches' lock; observers hear of a change.
-  void changeIndex(const std::function<void(CaptureSearchIndex&)>& change);
+  void changeIndex(const std::function<void(StoredSearchIndex&)>& change);
   void catchUp(std::shared_ptr<std::vector<std::string>> paths, std::size_t next);
-  void indexLoaded(CaptureSearchIndex loaded);
+  void indexLoaded(StoredSearchIndex loaded);
   // While the index file is read: keeps `change` for after, and says so.
   bool waitsForLoad(std::function<void()> change);
 

@@ -14,6 +14,7 @@
 #include "App/AI/AIController.h"
 #include "App/AI/AIWindows.h"
 #include "App/AI/AnswerPanel.h"
+#include "App/Shell/CloseKeys.h"
 #include "Core/Base/Unicode.h"
 
 namespace pictrove {
@@ -43,6 +44,7 @@ AskAIWindow::AskAIWindow(std::unique_ptr<AskAISession> session, ClipboardWriter&
     : QWidget(nullptr, Qt::Window), session_(std::move(session)) {
   setObjectName(QStringLiteral("askAIWindow"));
   setWindowTitle(tr("Ask AI about %1").arg(QString::fromStdString(session_->title())));
+  CloseKeys::install(*this);
   setMinimumSize(440, 340);
   resize(560, 460);
   applyAnswerWindowLook(*this);

@@ -19,6 +19,7 @@
 #include "App/AI/AnswerPanel.h"
 #include "App/Settings/SettingsForm.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 
@@ -89,6 +90,7 @@ CaptureSearchWindow::CaptureSearchWindow(HistoryService& history, AppState& stat
     : QWidget(nullptr, Qt::Window), history_(history), state_(state), ai_(ai), reveal_(std::move(reveal)) {
   setObjectName(QStringLiteral("captureSearchWindow"));
   setWindowTitle(tr("Search Captures"));
+  CloseKeys::install(*this);
   setMinimumSize(420, 320);
   resize(560, 480);
   setAutoFillBackground(true);

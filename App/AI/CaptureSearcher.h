@@ -1,8 +1,11 @@
 #pragma once
 // Runs capture searches on a worker thread, so that neither a search field's
-// keystrokes nor an agent's history search make the GUI thread wait. The AI
-// controller changes the index on the GUI thread under the write lock; a
-// search holds the read lock while it runs, and answers on the GUI thread.
+// keystrokes nor an agent's history search make the GUI thread wait: the
+// index's lookup is read there. The AI controller changes the index on the
+// GUI thread under the write lock; a search holds the read lock while it
+// runs, and answers on the GUI thread. A search that finds the lookup cut
+// short or written over by another program answers from one made again
+// from the index file, which then takes its place.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -18,8 +21,10 @@
 #include <QObject>
 
 #include "Background/Background.h"
-#include "Core/AI/CaptureSearchIndex.h"
-#include "Core/AI/SearchTerms.h"
+#include "Core/AI/StoredSearchIndex.h"
+#include "Core/History/CaptureHistory.h"
+#include "Core/History/HistoryFilter.h"
+#include "Core/History/PreparedHistorySearch.h"
 
 namespace pictrove {
 
@@ -30,13 +35,12 @@ class CaptureSearcher final : public QObject {
 
  public:
   // The index and its lock, shared with the worker. Until `loaded` the
-  // index file is still being read; then `historyAtLoad` is the history the
-  // index was read for, and `loadedChanged` is told.
+  // index is still being opened; then `historyAtLoad` is the history it was
+  // opened for, and `loadedChanged` is told.
   struct SharedIndex {
     std::shared_mutex lock;
-    CaptureSearchIndex index;
-    // Where the index is read from: its terms beside it answer, while it is
-    // read, the searches that need no more of it.
+    StoredSearchIndex index;
+    // The index file, which a damaged lookup is made again from.
     std::filesystem::path file;
     bool loaded = false;
     std::shared_ptr<const std::vector<HistoryEntry>> historyAtLoad;
@@ -47,45 +51,58 @@ class CaptureSearcher final : public QObject {
   ~CaptureSearcher() override;
 
   // The hits for `query` among the capture history as it is now, best first,
-  // the first `excerpts` with their snippets; asked while the index file is
-  // still being read, they wait for it, never taking the empty index for it,
-  // unless the terms beside its file tell the answer already (a word that no
-  // indexed capture holds, among the history as it is now).
+  // the first `excerpts` with their snippets; asked while the index is still
+  // being opened, they wait for it, never taking the empty index for it.
   // `done` is called on this thread, later, unless the searcher is gone by
   // then or the job was cancelled; a search cancelled before it began is
-  // skipped.
+  // skipped. The texts of a few hits asked for are kept for the index's
+  // excerpts asked next.
   Background::Job search(std::string query, std::size_t excerpts,
                          std::function<void(std::vector<SearchHit>)> done);
+  // The History window's list of `history` for `query` with the index's
+  // text (HistoryBrowser), as pointers into `history`.
+  Background::Job list(std::shared_ptr<const CaptureHistory> history, HistoryFilter filter, std::string query,
+                       std::function<void(std::vector<const HistoryEntry*>)> done);
   // Whether an answer is still to come.
   bool isSearching() const;
   // Matches the history up with the index on the worker, after either
-  // changed, so that the next search, the first one too, reads only the
-  // entries that match. Called for each change of the history; the owner of
-  // the index calls it for each change of the index.
+  // changed, so that the next search reads only the entries that match.
+  // Called for each change of the history; the owner of the index calls it
+  // for each change of the index.
   void prepare();
   // The lane the searches run on, one at a time in the order asked.
   static constexpr const char* lane = "Capture search";
+  // Texts kept for the excerpts of a search's first hits, when it asks so few.
+  static constexpr std::size_t keptTexts = 64;
+
+ Q_SIGNALS:
+  // A damaged lookup was made again and the index holds the new one.
+  void repaired();
 
  private:
   // What only the worker touches: the history matched up with the index,
-  // kept while neither changes.
+  // kept while neither changes, and the History window's search made ready.
   struct Prepared {
-    std::shared_ptr<const std::vector<HistoryEntry>> history;
-    std::optional<SearchableHistory> searchable;
-    const SearchableHistory& matched(const CaptureSearchIndex& index,
-                                     const std::shared_ptr<const std::vector<HistoryEntry>>& now);
-    // The terms beside the index file, opened by the first search that
-    // comes while it is read; dropped once it is.
-    std::optional<std::optional<SearchTerms>> terms;
-    const std::optional<SearchTerms>& termsOf(const std::filesystem::path& file);
-    // The file names of the history those searches look in, laid out once
-    // for each history.
-    std::shared_ptr<const std::vector<HistoryEntry>> namedHistory;
-    std::optional<HistoryNames> names;
-    const HistoryNames& namesOf(const std::shared_ptr<const std::vector<HistoryEntry>>& history);
-    // Once the index is read.
-    void forgetTerms();
+    std::optional<StoredSearchIndex::Matched> matched;
+    const StoredSearchIndex::Matched& matchedFor(const StoredSearchIndex& index,
+                                                 const std::shared_ptr<const std::vector<HistoryEntry>>& now);
+    std::optional<PreparedHistorySearch> listing;
   };
+  // A lookup made again in the place of a damaged one.
+  struct Repair {
+    StoredSearchIndex::Base damaged;
+    StoredSearchIndex made;
+  };
+  template <class Answer>
+  struct Repaired {
+    Answer answer;
+    std::optional<Repair> repair;
+  };
+  // Runs `read` over the index under the read lock; when it finds the
+  // lookup damaged, over the index made again with the same changes.
+  template <class Answer, class Read>
+  static Repaired<Answer> readRepairing(SharedIndex& shared, Read&& read);
+  void applyRepair(Repair repair);
 
   // The history as it is now, shared with the worker; copied again after it changes.
   const std::shared_ptr<const std::vector<HistoryEntry>>& history();

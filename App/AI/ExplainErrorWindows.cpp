@@ -11,6 +11,7 @@
 #include "App/AI/AIWindows.h"
 #include "App/AI/AnswerPanel.h"
 #include "App/Settings/SettingsForm.h"
+#include "App/Shell/CloseKeys.h"
 #include "SibraKit/SibraAI/SibraAI.h"
 
 namespace pictrove {
@@ -19,6 +20,7 @@ ExplainErrorWindow::ExplainErrorWindow(std::unique_ptr<ExplainErrorSession> sess
     : QWidget(nullptr, Qt::Window), session_(std::move(session)) {
   setObjectName(QStringLiteral("explainErrorWindow"));
   setWindowTitle(tr("Explain This Error"));
+  CloseKeys::install(*this);
   setMinimumSize(440, 340);
   resize(560, 480);
   applyAnswerWindowLook(*this);

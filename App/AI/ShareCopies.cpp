@@ -131,8 +131,8 @@ ShareOutcome ShareCopies::wait(const fs::path& file, double scale, double qualit
 ShareOutcome ShareCopies::make(const fs::path& file, double scale, double quality, const fs::path& folder,
                                const Redactor& redactor) {
   std::optional<QImage> image = ImageExporter::load(file);
-  // Not an image we can read: there is nothing in it we could hide.
-  if (!image) return {ShareOutcome::Kind::original, file, {}};
+  // What can't be opened can't be looked at either, so it goes nowhere.
+  if (!image) return failed("The screenshot couldn't be opened.");
   SensitiveRegionFinder::RedactedResult result = redactor(*image, scale);
   if (auto* error = std::get_if<RecognitionError>(&result)) return failed(std::string(message(*error)));
   if (auto* error = std::get_if<RedactionFailed>(&result)) return failed(error->message());

@@ -2,8 +2,9 @@
 // The redacted copies of screenshots that leave the application: made once
 // per version of a file (its path, size and modification time) on a worker
 // thread, each in a folder of its own under "Pictrove Shared" and under the
-// capture's own name. A failed copy is forgotten, so the next request tries
-// again.
+// capture's own name. A screenshot that can't be opened fails as a copy that
+// couldn't be made does: nothing unredacted is shared in its place. A failed
+// copy is forgotten, so the next request tries again.
 #include <filesystem>
 #include <functional>
 #include <memory>

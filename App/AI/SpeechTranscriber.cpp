@@ -2,6 +2,7 @@
 
 #include "Core/AI/CaptionBuilder.h"
 #include "Core/AI/SpeechWords.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Uuid.h"
 #include "Recording/SpeechAudio.h"
 
@@ -65,12 +66,12 @@ SpeechTranscriber::Result SpeechTranscriber::transcribe(const std::filesystem::p
     return result;
   }
   const std::filesystem::path folder = transcripts / Uuid::random().string();
-  if (!std::filesystem::create_directory(folder, error) || error) {
-    result.error = TranscriptionError::failed(error ? error.message() : "The transcription folder exists already.");
+  if ((error = PrivateDirectory::makeNew(folder))) {
+    result.error = TranscriptionError::failed(error == std::errc::file_exists ? "The transcription folder exists already."
+                                                                               : error.message());
     return result;
   }
   FolderGuard guard(folder);
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
 
   const std::filesystem::path audio = folder / "Audio.wav";
   const SpeechAudio::Extraction extraction = SpeechAudio::extract(recording, audio);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "App/AI/OnDeviceProviders.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "Background/Background.h"
 
@@ -35,6 +36,7 @@ TranslationWindow::TranslationWindow(std::string text, std::string target, const
       translator_(std::move(translator)),
       copyToClipboard_(std::move(copy)) {
   setWindowTitle(tr("Translate %1").arg(QString::fromStdString(title)));
+  CloseKeys::install(*this);
   setMinimumSize(420, 320);
   resize(560, 440);
   setAutoFillBackground(true);

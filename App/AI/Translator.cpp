@@ -10,6 +10,7 @@
 
 #include "Core/AI/TextLanguage.h"
 #include "Core/Base/Environment.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
 #include "Core/Base/Uuid.h"
 #include "SibraKit/SibraAI/CommandLineRun.h"
@@ -31,8 +32,7 @@ std::variant<std::string, Translator::Failure> Translator::translate(const std::
   if (error) return Failure{error.message()};
   // The translator writes nothing, but runs in a folder of its own all the same.
   const std::filesystem::path folder = root / ("Pictrove Translate-" + Uuid::random().string());
-  std::filesystem::create_directory(folder, error);
-  if (error) return Failure{error.message()};
+  if ((error = PrivateDirectory::makeNew(folder))) return Failure{error.message()};
   struct Removal {
     std::filesystem::path path;
     ~Removal() {

@@ -56,7 +56,7 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
         return *findings;
       };
       if (ocr && command.redact) {
-        result.text = found().text.redactedText();
+        result.text = found().text();
       } else if (ocr) {
         auto page = TextReader::read(loaded(), true);
         if (auto* error = std::get_if<RecognitionError>(&page)) throw *error;
@@ -105,7 +105,7 @@ AgentController::Work AgentController::last(bool ocr, const AgentCommand& comman
 }
 
 AgentResult AgentController::searchResult(std::vector<SearchHit> hits, const AgentCommand& command) {
-  const CaptureSearchIndex& index = uses_.ai.index();
+  const StoredSearchIndex& index = uses_.ai.index();
   if (hits.size() > maxMatches) hits.resize(maxMatches);
 
   const auto* search = std::get_if<AgentAction::Search>(&command.action.value);

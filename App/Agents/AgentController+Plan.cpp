@@ -12,6 +12,7 @@
 #include "Core/AI/AIRouter.h"
 #include "Core/Agents/AgentTargets.h"
 #include "Core/Agents/AgentUsageError.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Platform/DesktopBackend.h"
 #include "Core/Capture/CaptureGeometry.h"
 #include "Core/Base/FilePath.h"
@@ -222,7 +223,7 @@ SensitiveRegionFinder::Findings AgentController::sensitive(const QImage& image, 
   auto text = SensitiveRegionFinder::readText(image, scale);
   if (marks) marks->mark("text-read");
   if (auto* error = std::get_if<RecognitionError>(&text)) cantLook(std::string(message(*error)));
-  auto found = SensitiveRegionFinder::find(std::get<RecognizedText>(text), image, true);
+  auto found = SensitiveRegionFinder::find(std::get<RecognizedText>(text), image, scale, true);
   if (auto* error = std::get_if<RecognitionError>(&found)) cantLook(std::string(message(*error)));
   return std::get<SensitiveRegionFinder::Findings>(std::move(found));
 }
@@ -258,7 +259,7 @@ std::filesystem::path AgentController::destination(const std::optional<std::stri
   std::filesystem::path url =
       AgentTargets::destination(out, folder.string(), base, defaultExtension, allowed, isDirectory, exists);
   std::error_code error;
-  std::filesystem::create_directories(url.parent_path(), error);
+  error = PrivateDirectory::makeMissing(url.parent_path());
   if (error) throw AgentFailure(AgentExitCode::failed, ImagingError::writeFailed(error.message()).message());
   return url;
 }

@@ -93,7 +93,9 @@ AgentController::~AgentController() {
 }
 
 AgentIndicator& AgentController::indicator() {
-  if (!indicator_) indicator_ = std::make_unique<AgentIndicator>(hooks_.reveal, hooks_.showSettings, hooks_.keepInPlace);
+  if (!indicator_)
+    indicator_ = std::make_unique<AgentIndicator>(hooks_.reveal, hooks_.showSettings, hooks_.keepInPlace,
+                                                  hooks_.noticeThroughDesktop);
   return *indicator_;
 }
 

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QObject>
 
+#include "App/Agents/AgentIndicator.h"
 #include "App/Agents/AgentLinkServer.h"
 #include "App/Agents/AgentPlan.h"
 #include "App/Agents/AgentStageTimes.h"
@@ -118,6 +119,8 @@ class AgentController final : public QObject {
     std::function<void()> showSettings;
     // Asks the desktop to keep the indicator's notice at its frame.
     std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace;
+    // Where it can't: the notice as the desktop's notification, if it takes it.
+    AgentIndicator::ThroughDesktop noticeThroughDesktop;
   };
 
   // `server` may be null (no link).

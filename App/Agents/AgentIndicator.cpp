@@ -1,5 +1,7 @@
 #include "App/Agents/AgentIndicator.h"
 
+#include "App/SendToAgent/AgentToast.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,10 +119,23 @@ class AgentNoticePanel final : public QWidget {
 
 AgentIndicator::AgentIndicator(std::function<void(const std::filesystem::path&)> reveal,
                                std::function<void()> showSettings,
-                               std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace)
-    : reveal_(std::move(reveal)), showSettings_(std::move(showSettings)), keepInPlace_(std::move(keepInPlace)) {}
+                               std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace,
+                               ThroughDesktop throughDesktop)
+    : reveal_(std::move(reveal)),
+      showSettings_(std::move(showSettings)),
+      keepInPlace_(std::move(keepInPlace)),
+      throughDesktop_(std::move(throughDesktop)) {}
 
 AgentIndicator::~AgentIndicator() = default;
+
+AgentIndicator::ThroughDesktop AgentIndicator::throughNotices(AgentToast& toast) {
+  return [&toast](const QString& title, const QString& detail, std::function<void()> open) {
+    if (!toast.throughDesktopNow()) return false;
+    toast.show(title + QStringLiteral(". ") + detail, QStringLiteral("eye"), shownMilliseconds / 1000.0,
+               {tr("Show"), std::move(open)});
+    return true;
+  };
+}
 
 void AgentIndicator::setStatusItem(QSystemTrayIcon* statusItem) { statusItem_ = statusItem; }
 
@@ -218,7 +233,14 @@ void AgentIndicator::present(const QString& title, const QString& detail,
   panel->setFixedSize(frame.size());
   panel->winId();
   QWindow* window = panel->windowHandle();
-  if (!keepInPlace_ || window == nullptr || !keepInPlace_(*window, frame, corner)) panel->setGeometry(frame);
+  if (!keepInPlace_ || window == nullptr || !keepInPlace_(*window, frame, corner)) {
+    if (throughDesktop_ && throughDesktop_(title, detail, [this, file] { open(file); })) {
+      panel.reset();
+      Q_EMIT noticeShown(title, detail);
+      return;
+    }
+    panel->setGeometry(frame);
+  }
   panel->show();
   panel_ = std::move(panel);
   Q_EMIT noticeShown(title, detail);

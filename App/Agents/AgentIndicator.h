@@ -23,6 +23,7 @@ class QWindow;
 
 namespace pictrove {
 
+class AgentToast;
 
 class AgentIndicator final : public QObject {
   Q_OBJECT
@@ -35,8 +36,16 @@ class AgentIndicator final : public QObject {
   // A notice's click shows its file with `reveal`, else `showSettings` (the
   // Agents tab). `keepInPlace` asks the desktop to keep the notice's window
   // at its frame, where it does so (false, or unset: the notice moves itself).
+  // `throughDesktop` shows the notice as the desktop's notification, with
+  // its click, where a window of ours would land in the middle of the screen
+  // (the desktop places it and won't keep it where asked); false: not there.
+  using ThroughDesktop = std::function<bool(const QString& title, const QString& detail, std::function<void()> open)>;
+  // Through the short notices' road: the desktop's notification wherever
+  // they go there now, with Show for the click.
+  static ThroughDesktop throughNotices(AgentToast& toast);
   AgentIndicator(std::function<void(const std::filesystem::path&)> reveal, std::function<void()> showSettings,
-                 std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace = {});
+                 std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace = {},
+                 ThroughDesktop throughDesktop = {});
   ~AgentIndicator() override;
 
   void setStatusItem(QSystemTrayIcon* statusItem);
@@ -74,6 +83,7 @@ class AgentIndicator final : public QObject {
   std::function<void(const std::filesystem::path&)> reveal_;
   std::function<void()> showSettings_;
   std::function<bool(QWindow&, const QRect&, ScreenCorner)> keepInPlace_;
+  ThroughDesktop throughDesktop_;
   QPointer<QSystemTrayIcon> statusItem_;
   // The tray's icon as it was before the flash.
   QIcon resting_;

@@ -19,6 +19,7 @@
 
 #include "App/Beautify/BeautifyService.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Beautify/BeautifyGradient.h"
 #include "Core/Beautify/BeautifyLayout.h"
@@ -93,6 +94,7 @@ BeautifyPanel::BeautifyPanel(QImage image, double scale, std::string baseName, B
       baseName_(std::move(baseName)),
       beautify_(beautify) {
   setAttribute(Qt::WA_QuitOnClose, false);
+  CloseKeys::install(*this);
   style_ = startingStyle(beautify_.state().preferences().beautify, presetID_);
 
   auto* row = new QHBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "App/Beautify/BeautifyWallpaper.h"
 #include "App/History/HistoryService.h"
 #include "App/Shell/AppState.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Beautify/BeautifyRules.h"
 #include "Core/Settings/OutputNaming.h"
 #include "Imaging/Beautifier.h"
@@ -46,7 +47,7 @@ std::variant<std::filesystem::path, std::string> BeautifyService::saveBeautified
   std::filesystem::path url = OutputNaming::uniqueURL(folder, BeautifyRules::beautifiedBaseName(baseName),
                                                       std::string(info(format).fileExtension), exists);
   std::error_code folderError;
-  std::filesystem::create_directories(folder, folderError);
+  folderError = PrivateDirectory::makeMissing(folder);
   if (folderError) return ImagingError::writeFailed(folderError.message()).message();
   auto encoded = ImageExporter::encode(image, format, settings.imageQuality, scale);
   if (auto* error = std::get_if<ImagingError>(&encoded)) return error->message();

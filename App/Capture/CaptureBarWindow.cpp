@@ -79,10 +79,7 @@ void CaptureBarWindow::run(const CaptureBarButton& button) {
     close();
     ActionID chosen = *id;
     QTimer::singleShot(0, this, [this, chosen] {
-      std::vector<HistoryEntry> newest = history_.history().recent(1);
-      std::optional<HistoryEntry> subject;
-      if (!newest.empty()) subject = newest.front();
-      hooks_.runAction(chosen, PaletteTarget::of(subject));
+      hooks_.runAction(chosen, PaletteTarget::of(history_.history().lastCapture()));
     });
     return;
   }

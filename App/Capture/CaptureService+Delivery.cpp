@@ -1,6 +1,7 @@
 // Delivery of a new screenshot by the after-capture plan, and what other
 // features do with a delivered capture.
 #include "App/Capture/CaptureService.h"
+#include "App/Capture/HeldForSaveFolder.h"
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/Repro/ReproController.h"
+#include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
 #include "App/Shell/Alerts.h"
 #include "App/Shell/AppState.h"
@@ -25,6 +27,8 @@
 #include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/PrivateDirectory.h"
+#include "Core/Base/Sentence.h"
 #include "Core/Settings/AfterCaptureRouting.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/OutputNaming.h"
@@ -46,8 +50,13 @@ std::string writeFailedSentence(const std::string& description) {
   return ImagingError::writeFailed(description).message();
 }
 
-// Said only of a capture that was kept.
-std::string keptSentence(const std::filesystem::path& file) { return " It's kept in " + file.string() + "."; }
+// The problem, then where the capture that was kept is and, when it waits
+// for the save folder, that it goes there as soon as it can.
+std::string keptSentence(const std::string& problem, const std::filesystem::path& file,
+                         const std::optional<std::filesystem::path>& until) {
+  return Sentence::ended(problem) + " It's kept in " + file.string() +
+         (until ? " until " + until->string() + " can take it." : ".");
+}
 
 }  // namespace
 
@@ -124,12 +133,26 @@ void CaptureService::placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& 
   auto work = [underWay, paths = uses_.paths] { underWay->place(paths); };
   // One after another too, in the order taken, on a lane of their own: a
   // save folder that doesn't answer holds up only the moves.
-  if (answer)
-    Background::run(Background::lane(savingLane), this, std::move(work), [this, underWay] {
-      underWay->placed = true;
-      if (underWay->written) screenshotMade(underWay);
-    });
-  else Background::run(Background::lane(savingLane), std::move(work));
+  if (!answer) return Background::run(Background::lane(savingLane), std::move(work));
+  Background::run(Background::lane(savingLane), this, std::move(work), [this, underWay] {
+    underWay->placed = true;
+    if (underWay->written) screenshotMade(underWay);
+  });
+  // A save folder whose disk is slow to answer holds the card back: the
+  // person hears what it waits for.
+  std::weak_ptr<ScreenshotUnderWay> waiting = underWay;
+  QTimer::singleShot(slowSavingNotice, this, [this, waiting] {
+    std::shared_ptr<ScreenshotUnderWay> shot = waiting.lock();
+    if (!shot || shot->placed || std::find(screenshotsUnderWay_.begin(), screenshotsUnderWay_.end(), shot) ==
+                                     screenshotsUnderWay_.end())
+      return;
+    const QString folder = QString::fromStdString(FilePath::abbreviatingHome(
+        preferences().saveFolder(uses_.paths.saveFolders).string(), uses_.paths.home.string()));
+    uses_.toast.show(tr("Saving the screenshot in %1\u2026 Its disk is slow to answer; the screenshot shows once "
+                        "it's there.")
+                         .arg(folder),
+                     QStringLiteral("clock"), slowSavingNoticeSeconds);
+  });
 }
 
 void CaptureService::screenshotMade(const std::shared_ptr<ScreenshotUnderWay>& underWay) {
@@ -177,6 +200,7 @@ void CaptureService::writeScreenshotsUnderWay() {
 }
 
 void CaptureService::placeLeftScreenshots() {
+  heldForSaveFolder_->resume();
   // Listed on the screenshots' lane before any capture of this run reaches
   // the saving folder.
   Background::run(
@@ -196,7 +220,7 @@ void CaptureService::placeLeftScreenshots() {
         auto work = [left, folder] {
           Moved moved;
           for (const std::filesystem::path& file : left) {
-            auto target = ScreenshotFile::moveInto(file, folder);
+            auto target = ScreenshotFile::moveLeftInto(file, folder);
             if (auto* error = std::get_if<std::error_code>(&target)) {
               moved.kept.push_back(file);
               moved.reason = error->message();
@@ -248,12 +272,16 @@ bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, Scree
     return false;
   }
   const std::filesystem::path& url = *file.url;
-  if (file.problem) present(*file.problem + keptSentence(url));
+  const NewScreenshot& shot = underWay.shot;
+  const AfterCapturePlan& plan = underWay.plan;
+  // Held only until the save folder can take it.
+  const bool waits = plan.saveToFolder && file.problem && uses_.paths.isHeld(url);
+  if (file.problem)
+    present(keptSentence(*file.problem, url,
+                         waits ? std::optional(preferences().saveFolder(uses_.paths.saveFolders)) : std::nullopt));
   if (file.folderToFlush)
     Background::run(Background::lane(folderFlushLane), [folder = *file.folderToFlush] { AtomicFile::syncFolder(folder); });
 
-  const NewScreenshot& shot = underWay.shot;
-  const AfterCapturePlan& plan = underWay.plan;
   // A screenshot that waited for its name sounded when it was taken.
   if (!shot.waitedForName && handOn && preferences().playSound)
     uses_.sound.play(SoundPlayer::Sound::screenCapture);
@@ -273,6 +301,7 @@ bool CaptureService::screenshotWritten(const ScreenshotUnderWay& underWay, Scree
   HistoryEntry entry = item.historyEntry(hooks_.now());
   entry.name = shot.smartName;
   uses_.history.remember(entry);
+  if (waits) heldForSaveFolder_->add(item.id, url);
   if (!handOn) return false;
   if (plan.copy) copy(item, std::move(file.png));
   const bool card = plan.showQuickAccess && uses_.windows.quickAccess != nullptr;
@@ -321,7 +350,7 @@ std::optional<CaptureItem> CaptureService::save(const CaptureItem& item) {
   std::filesystem::path target =
       OutputNaming::uniqueURL(folder, FilePath::stem(name), FilePath::extension(name), exists);
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  error = PrivateDirectory::makeMissing(folder);
   FileMove::Outcome moved;
   if (!error) moved = FileMove::withoutReplacing(item.url, target);
   if (error || moved.error) {
@@ -329,7 +358,8 @@ std::optional<CaptureItem> CaptureService::save(const CaptureItem& item) {
     return std::nullopt;
   }
   if (moved.originalLeft)
-    present("The capture was saved, but its held file couldn't be removed: " + moved.originalLeft.message());
+    present(Sentence::ended("The capture was saved, but its held file couldn't be removed: " +
+                            moved.originalLeft.message()));
   if (item.kind == CaptureKind::recording) ReproController::carrySidecar(item.url, target, true);
   CaptureItem saved = item;
   saved.url = target;
@@ -339,7 +369,8 @@ std::optional<CaptureItem> CaptureService::save(const CaptureItem& item) {
 }
 
 void CaptureService::discardIfHeld(const CaptureItem& item) {
-  if (item.isSaved || !uses_.paths.isHeld(item.url)) return;
+  // One that waits for the save folder was kept for it, card or none.
+  if (item.isSaved || !uses_.paths.isHeld(item.url) || heldForSaveFolder_->waits(item.url)) return;
   std::error_code error;
   std::filesystem::remove(item.url, error);
   if (item.kind == CaptureKind::recording) ReproController::removeSidecar(item.url);
@@ -349,7 +380,7 @@ void CaptureService::discardIfHeld(const CaptureItem& item) {
 void CaptureService::openCaptureFolder() {
   std::filesystem::path folder = preferences().saveFolder(uses_.paths.saveFolders);
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  error = PrivateDirectory::makeMissing(folder);
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 

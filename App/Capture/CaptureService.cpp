@@ -1,5 +1,6 @@
 // The capture gate and the area, window and full-screen flows.
 #include "App/Capture/CaptureService.h"
+#include "App/Capture/HeldForSaveFolder.h"
 
 #include <tuple>
 
@@ -27,7 +28,12 @@
 
 namespace pictrove {
 
-CaptureService::CaptureService(Uses uses, Hooks hooks) : uses_(std::move(uses)), hooks_(std::move(hooks)) {}
+CaptureService::CaptureService(Uses uses, Hooks hooks)
+    : uses_(std::move(uses)),
+      hooks_(std::move(hooks)),
+      heldForSaveFolder_(std::make_unique<HeldForSaveFolder>(
+          HeldForSaveFolder::Uses{uses_.state, uses_.paths, uses_.history, uses_.toast, uses_.windows, hooks_.reveal},
+          savingLane)) {}
 
 CaptureService::~CaptureService() {
   writeWaitingScreenshots();

@@ -57,6 +57,7 @@ class SoundPlayer;
 struct ShellWindows;
 struct DisplayArea;
 struct ElementPick;
+class HeldForSaveFolder;
 struct ScreenshotFile;
 struct ScreenshotUnderWay;
 enum class DesktopAbility;
@@ -109,6 +110,8 @@ class CaptureService final : public QObject {
     std::function<std::function<std::string()>(const CaptureItem&)> pasteMarkdown;
     std::function<void(SettingsTab)> showSettings;
     std::function<void()> beep;
+    // Shows a file in its folder; unset, the notices offer no Show in Folder.
+    std::function<void(const std::filesystem::path&)> reveal;
   };
 
   CaptureService(Uses uses, Hooks hooks);
@@ -175,6 +178,10 @@ class CaptureService final : public QObject {
   static constexpr const char* folderFlushLane = "Folder flush";
   // Moves of new screenshots into the save folder, one after another.
   static constexpr const char* savingLane = "Screenshots saving";
+  // How long a move into the save folder may take before the person is told
+  // it waits on the disk, and how long that notice stays.
+  static constexpr std::chrono::milliseconds slowSavingNotice{400};
+  static constexpr double slowSavingNoticeSeconds = 10;
   // How long the quit waits for moves into a save folder that doesn't answer.
   static constexpr std::chrono::milliseconds quitSavingWait{1500};
   // How long the start's moves of what the last run left may take before
@@ -185,6 +192,9 @@ class CaptureService final : public QObject {
   // go there now; where that fails or doesn't answer in time, the person is
   // told where they are.
   void placeLeftScreenshots();
+  // Screenshots held because the save folder couldn't take them, on their
+  // way there.
+  HeldForSaveFolder& heldForSaveFolder() { return *heldForSaveFolder_; }
 
  Q_SIGNALS:
   // A screenshot's file was written, or could not be, and it was handed on.
@@ -251,6 +261,7 @@ class CaptureService final : public QObject {
 
   Uses uses_;
   Hooks hooks_;
+  std::unique_ptr<HeldForSaveFolder> heldForSaveFolder_;
   std::unique_ptr<PointerInput> ownPointerInput_;
   std::unique_ptr<ScrollingCaptureSession> scrolling_;
   std::map<std::uint64_t, NewScreenshot> waitingForNames_;

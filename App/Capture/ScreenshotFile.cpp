@@ -108,8 +108,8 @@ std::optional<std::filesystem::path> spool(const AppPaths& paths, Encoding& enco
   if (paths.makeSavingFolder()) return std::nullopt;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path spot = paths.savingFolder() / Uuid::random().string();
-    if (::mkdir(spot.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
+    if (std::error_code made = PrivateDirectory::makeNew(spot)) {
+      if (made == std::errc::file_exists) continue;
       return std::nullopt;
     }
     std::filesystem::path target = spot / (extension.empty() ? base : base + "." + extension);
@@ -173,7 +173,7 @@ ScreenshotFile ScreenshotFile::write(const Order& order, const std::function<voi
     std::filesystem::path target = OutputNaming::uniqueURL(*order.folder, order.base, order.extension, exists);
     std::error_code folderError;
     if (order.privateFolder) folderError = PrivateDirectory::ensure(*order.folder);
-    else std::filesystem::create_directories(*order.folder, folderError);
+    else folderError = PrivateDirectory::makeMissing(*order.folder);
     if (folderError) made.problem = sentence(folderError);
     else if (auto error = NewFile::create(target, encoding.fill(), order.privateFolder ? 0600 : 0666,
                                           NewFile::FolderFlush::byCaller))
@@ -236,7 +236,7 @@ void ScreenshotFile::placed(ScreenshotFile where) {
 std::variant<std::filesystem::path, std::error_code> ScreenshotFile::moveInto(const std::filesystem::path& file,
                                                                               const std::filesystem::path& folder) {
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  error = PrivateDirectory::makeMissing(folder);
   if (error) return error;
   const std::string name = file.filename().string();
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -252,6 +252,20 @@ std::variant<std::filesystem::path, std::error_code> ScreenshotFile::moveInto(co
     if (moved.error != std::errc::file_exists) return moved.error;
   }
   return std::make_error_code(std::errc::file_exists);
+}
+
+std::variant<std::filesystem::path, std::error_code> ScreenshotFile::moveLeftInto(const std::filesystem::path& file,
+                                                                                  const std::filesystem::path& folder) {
+  const std::filesystem::path named = folder / file.filename();
+  if (pictrove::exists(named)) {
+    FileMove::Outcome finished = FileMove::finishInChild(file, named);
+    if (!finished.error) {
+      std::error_code ignored;
+      if (finished.originalLeft) std::filesystem::remove(file, ignored);
+      return named;
+    }
+  }
+  return moveInto(file, folder);
 }
 
 std::vector<std::filesystem::path> ScreenshotFile::leftInSavingFolder(const AppPaths& paths) {

@@ -74,6 +74,11 @@ struct ScreenshotFile {
   // replacing anything; the new path, or why it couldn't.
   static std::variant<std::filesystem::path, std::error_code> moveInto(const std::filesystem::path& file,
                                                                        const std::filesystem::path& folder);
+  // The same for a file a run that ended left in the saving folder: where its
+  // name in `folder` already holds it, that run's move had named the copy
+  // when it ended, and only the file left goes.
+  static std::variant<std::filesystem::path, std::error_code> moveLeftInto(const std::filesystem::path& file,
+                                                                           const std::filesystem::path& folder);
   // The files in the saving folder, each in a folder of its own under the
   // name it is to have: those a run that ended didn't move.
   static std::vector<std::filesystem::path> leftInSavingFolder(const AppPaths& paths);

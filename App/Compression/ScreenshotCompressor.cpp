@@ -11,6 +11,7 @@
 #include "Core/Agents/AgentUsageError.h"
 #include "Core/Base/ByteCountText.h"
 #include "Core/Base/FilePath.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Unicode.h"
 #include "Core/QuickAccess/NotchDrop.h"
 #include "Core/Settings/OutputNaming.h"
@@ -62,7 +63,7 @@ Outcome compressed(const std::filesystem::path& source, const std::filesystem::p
     if (auto note = AgentEdits::copyNotSmaller(name, *sourceBytes, copy.data.size(), goal)) return *note;
 
   std::error_code folderError;
-  std::filesystem::create_directories(folder, folderError);
+  folderError = PrivateDirectory::makeMissing(folder);
   if (folderError) return folderError.message();
   const std::filesystem::path target =
       OutputNaming::uniqueURL(folder, NotchDrop::compressedBaseName(source), heic ? "heic" : "jpg", exists);
@@ -74,10 +75,9 @@ Outcome compressed(const std::filesystem::path& source, const std::filesystem::p
 
 ScreenshotCompressor::ScreenshotCompressor(Uses uses) : uses_(std::move(uses)) {}
 
-void ScreenshotCompressor::compress(const std::filesystem::path& screenshot) {
+void ScreenshotCompressor::compress(const std::filesystem::path& screenshot, std::int64_t goal) {
   const CapturePreferences preferences = uses_.state.preferences();
   const std::filesystem::path folder = preferences.saveFolder(uses_.paths.saveFolders, CaptureKind::screenshot);
-  const std::int64_t goal = NotchDrop::compression(preferences.recording).targetBytes;
   Background::run(
       Background::pool(), this, [screenshot, folder, goal] { return compressed(screenshot, folder, goal); },
       [this](Outcome outcome) {

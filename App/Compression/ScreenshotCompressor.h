@@ -1,10 +1,11 @@
 #pragma once
 // Compress to Size on a screenshot: a JPEG copy (HEIC for a HEIC) within the
-// compression size, written in the screenshots' save folder as
+// size asked for, written in the screenshots' save folder as
 // "<name> compressed", remembered in the history, and a notice that says
 // where it went. A copy that wouldn't be smaller is not written, and the
 // person is told why.
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -36,8 +37,8 @@ class ScreenshotCompressor final : public QObject {
 
   explicit ScreenshotCompressor(Uses uses);
 
-  // In the background; the answer comes on the GUI thread.
-  void compress(const std::filesystem::path& screenshot);
+  // Within `goalBytes`, in the background; the answer comes on the GUI thread.
+  void compress(const std::filesystem::path& screenshot, std::int64_t goalBytes);
 
  private:
   Uses uses_;

@@ -95,9 +95,15 @@ void DeleteLastController::deleteLast() {
                                                                        paths_.home.string()))
                                : DeleteLastCapture::deletedNote(entry);
   QPointer<DeleteLastController> self(this);
-  UndoNote::show(QString::fromStdString(note), DeleteLastCapture::undoSeconds, [self] {
+  auto undo = [self] {
     if (self) self->undoDelete();
-  });
+  };
+  // Where the desktop would put a note of ours in the middle of the screen,
+  // its own notification offers Undo instead.
+  if (toast_.throughDesktopNow())
+    toast_.show(QString::fromStdString(note), QStringLiteral("trash"), DeleteLastCapture::undoSeconds,
+                {QObject::tr("Undo"), undo});
+  else UndoNote::show(QString::fromStdString(note), DeleteLastCapture::undoSeconds, undo);
   expiry_.start();
 }
 

@@ -111,7 +111,7 @@ std::optional<ImageExporter::WriteError> EditorSession::save(const std::filesyst
 std::optional<ImageExporter::WriteError> EditorSession::replace(const std::filesystem::path& url,
                                                                 const QByteArray& data) const {
   std::error_code error;
-  std::filesystem::create_directories(url.parent_path(), error);
+  error = PrivateDirectory::makeMissing(url.parent_path());
   if (!error) error = AtomicFile::write(url, std::string_view(data.constData(), std::size_t(data.size())));
   if (error) return ImageExporter::WriteError(ImagingError::writeFailed(error.message()));
   return std::nullopt;

@@ -9,7 +9,7 @@
 namespace pictrove {
 
 EditorWindows::EditorWindows(EditorSession::Uses uses, EditorHooks editorHooks)
-    : hooks(std::move(editorHooks)), uses_(std::move(uses)) {}
+    : hooks(std::move(editorHooks)), uses_(std::move(uses)), kept_(uses_.paths) {}
 
 EditorWindows::~EditorWindows() {
   for (auto& controller : controllers_) delete controller.data();
@@ -42,6 +42,29 @@ void EditorWindows::closeBeforeQuit(std::function<void(bool)> done) {
   std::stable_partition(open->begin(), open->end(),
                         [](const QPointer<EditorWindowController>& c) { return c && c->asksBeforeClosing(); });
   closeFrom(std::move(open), 0, std::move(done));
+}
+
+void EditorWindows::keepUnsaved() {
+  std::vector<KeptEdits::Edit> edits;
+  for (EditorWindowController* controller : controllers()) {
+    if (!controller->asksBeforeClosing()) continue;
+    const EditorSession& session = controller->session();
+    if (std::optional<QImage> drawn = session.render()) edits.push_back({*drawn, session.scale(), session.baseName()});
+  }
+  kept_.keep(std::move(edits));
+}
+
+void EditorWindows::forgetKept() { kept_.forget(); }
+
+void EditorWindows::reopenKept(std::function<void(const std::vector<std::string>&)> reopened) {
+  kept_.takeLeft([this, reopened = std::move(reopened)](std::vector<KeptEdits::Edit> edits) {
+    std::vector<std::string> names;
+    for (const KeptEdits::Edit& edit : edits) {
+      openUnsaved(edit.image, edit.scale, edit.name);
+      names.push_back(edit.name);
+    }
+    if (reopened) reopened(names);
+  });
 }
 
 void EditorWindows::open(const QImage& image, double scale, const std::optional<std::filesystem::path>& fileURL,

@@ -3,6 +3,7 @@
 // every part of the application opens an image in the editor.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include "App/Editor/EditorOpener.h"
 #include "App/Editor/EditorSession.h"
 #include "App/Editor/EditorWindowController.h"
+#include "App/Editor/KeptEdits.h"
 
 namespace pictrove {
 
@@ -34,6 +36,15 @@ class EditorWindows final : public EditorOpener {
   // one stays open, and the rest stay open with it.
   void closeBeforeQuit(std::function<void(bool allClosed)> done);
 
+  // Against a quit nobody may answer (a signal's): what each window that
+  // would ask holds, kept as a picture in the state folder. Forgotten once
+  // the question is answered; the next start opens what was kept again,
+  // `reopened` hearing the names.
+  void keepUnsaved();
+  void forgetKept();
+  void reopenKept(std::function<void(const std::vector<std::string>& names)> reopened);
+  KeptEdits& kept() { return kept_; }
+
   EditorHooks hooks;
 
  private:
@@ -41,6 +52,7 @@ class EditorWindows final : public EditorOpener {
 
   EditorSession::Uses uses_;
   std::vector<QPointer<EditorWindowController>> controllers_;
+  KeptEdits kept_;
 };
 
 }  // namespace pictrove

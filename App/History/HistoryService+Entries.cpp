@@ -13,7 +13,7 @@ namespace pictrove {
 
 namespace {
 
-bool fileExists(const std::string& path) {
+bool existsAt(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
 }
@@ -21,7 +21,7 @@ bool fileExists(const std::string& path) {
 }  // namespace
 
 std::optional<std::filesystem::path> HistoryService::file(const HistoryEntry& entry) const {
-  return entry.existingURL(fileExists);
+  return entry.existingURL(existsAt);
 }
 
 void HistoryService::openInDefaultApp(const HistoryEntry& entry) {

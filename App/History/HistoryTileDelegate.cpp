@@ -73,7 +73,9 @@ QString HistoryTileDelegate::title(HistoryTileAction action) {
 }
 
 int HistoryTileDelegate::tileHeight(const QFont& font) {
-  return frameHeight + textGap + QFontMetrics(nameFont(font)).height() + 1 + QFontMetrics(captionFont(font)).height();
+  // Room for a name on two lines, then the date and the place on one each.
+  return frameHeight + textGap + 2 * QFontMetrics(nameFont(font)).height() + 1 +
+         2 * QFontMetrics(captionFont(font)).height();
 }
 
 QSize HistoryTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -189,15 +191,21 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   QFontMetrics nameMetrics(name);
   painter->setFont(name);
   painter->setPen(MakerPalette::ink.current());
-  painter->drawText(QRect(text.left(), text.top(), text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    HistoryTileText::name(entry, nameMetrics, text.width()));
+  int y = text.top();
+  for (const QString& line : HistoryTileText::nameLines(entry, nameMetrics, text.width())) {
+    painter->drawText(QRect(text.left(), y, text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+    y += nameMetrics.height();
+  }
   QFont caption = captionFont(option.font);
   QFontMetrics captionMetrics(caption);
   painter->setFont(caption);
   painter->setPen(MakerPalette::muted.current());
-  painter->drawText(QRect(text.left(), text.top() + nameMetrics.height() + 1, text.width(), captionMetrics.height()),
-                    Qt::AlignLeft | Qt::AlignVCenter,
-                    HistoryTileText::detail(entry, paths_, captionMetrics, text.width()));
+  y += 1;
+  for (const QString& line : HistoryTileText::detailLines(entry, paths_, captionMetrics, text.width())) {
+    painter->drawText(QRect(text.left(), y, text.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      line);
+    y += captionMetrics.height();
+  }
   painter->restore();
 }
 

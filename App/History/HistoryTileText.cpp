@@ -29,6 +29,29 @@ QString name(const HistoryEntry& entry, const QFontMetrics& metrics, int width) 
   return metrics.elidedText(stamp, Qt::ElideLeft, width);
 }
 
+QStringList nameLines(const HistoryEntry& entry, const QFontMetrics& metrics, int width) {
+  const std::string whole = entry.displayName();
+  const QString text = QString::fromStdString(whole);
+  if (metrics.horizontalAdvance(text) <= width) return {text};
+  auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
+  // Before the date and time, where both halves fit.
+  if (const std::size_t at = NameStamp::start(whole); at != std::string::npos && at > 0) {
+    const QString lead = QString::fromStdString(whole.substr(0, at)).trimmed();
+    const QString stamp = QString::fromStdString(whole.substr(at)).trimmed();
+    if (!lead.isEmpty() && fits(lead) && fits(stamp)) return {lead, stamp};
+  }
+  // Else as many words as the first line holds.
+  qsizetype cut = -1;
+  for (qsizetype space = text.indexOf(QLatin1Char(' ')); space > 0; space = text.indexOf(QLatin1Char(' '), space + 1)) {
+    if (!fits(text.left(space))) break;
+    cut = space;
+  }
+  if (cut <= 0) return {name(entry, metrics, width)};
+  HistoryEntry rest = entry;
+  rest.name = text.mid(cut + 1).toStdString();
+  return {text.left(cut), name(rest, metrics, width)};
+}
+
 QString folderName(const HistoryEntry& entry) {
   return QString::fromStdString(std::filesystem::path(entry.path).parent_path().filename().string());
 }
@@ -53,14 +76,9 @@ QString detail(const HistoryEntry& entry, const AppPaths& paths) {
   return tr("%1, %2").arg(when(entry), place(entry, paths));
 }
 
-QString detail(const HistoryEntry& entry, const AppPaths& paths, const QFontMetrics& metrics, int width) {
-  const QString whole = detail(entry, paths);
-  if (metrics.horizontalAdvance(whole) <= width) return whole;
-  const QString date = when(entry);
-  const QString lead = tr("%1, %2").arg(date, QString());
-  const QString shortPlace = metrics.elidedText(place(entry, paths), Qt::ElideRight, width - metrics.horizontalAdvance(lead));
-  if (!shortPlace.isEmpty()) return tr("%1, %2").arg(date, shortPlace);
-  return metrics.elidedText(date, Qt::ElideRight, width);
+QStringList detailLines(const HistoryEntry& entry, const AppPaths& paths, const QFontMetrics& metrics, int width) {
+  return {metrics.elidedText(when(entry), Qt::ElideRight, width),
+          metrics.elidedText(place(entry, paths), Qt::ElideMiddle, width)};
 }
 
 QString accessibleName(const HistoryEntry& entry) {

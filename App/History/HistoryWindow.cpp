@@ -37,6 +37,7 @@
 #include "App/Repro/ReproController.h"
 #include "Core/SendToAgent/AgentDestination.h"
 #include "App/Shell/AppState.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/ShellWindows.h"
 #include "App/Shell/Symbols.h"
@@ -73,6 +74,7 @@ QLabel* mutedLabel(const QString& text = {}) {
 HistoryWindow::HistoryWindow(Uses uses, Hooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Window), uses_(std::move(uses)), hooks_(std::move(hooks)) {
   setWindowTitle(tr("History"));
+  CloseKeys::install(*this);
   setObjectName(QStringLiteral("historyWindow"));
   setMinimumSize(560, 400);
   resize(860, 620);
@@ -399,22 +401,30 @@ void HistoryWindow::historyChanged() {
 
 void HistoryWindow::relist() {
   const CapturePreferences& preferences = uses_.state.preferences();
-  // Without AI search only names are searched.
-  const CaptureSearchIndex* index = nullptr;
-  if (preferences.ai.search) {
-    AIController& ai = uses_.ai;
-    index = &ai.index();
-    connect(&ai, &AIController::indexChanged, this, &HistoryWindow::relist, Qt::UniqueConnection);
-  }
   std::shared_ptr<const CaptureHistory> history = uses_.history.sharedHistory();
   const std::string query = search_->text().toStdString();
-  // A stale one would hold the old history for nothing.
-  if (preparedSearch_ && (!index || !preparedSearch_->matches(*index, history->entries))) preparedSearch_.reset();
-  if (index && !preparedSearch_ && !CaptureSearchIndex::normalize(query).empty())
-    preparedSearch_.emplace(*index, std::shared_ptr<const std::vector<HistoryEntry>>(history, &history->entries));
-  std::vector<const HistoryEntry*> listed = HistoryBrowser::listed(history->entries, filter_, query, index,
-                                                                   preparedSearch_ ? &*preparedSearch_ : nullptr);
-  list_->setEntries(HistoryRows(std::move(history), std::move(listed)));
+  const std::uint64_t number = ++listings_;
+  listing_.cancel();
+  // With AI search the index's text is read too, away from this thread;
+  // the list shows the answer when it comes. Without it only names are
+  // searched, here.
+  if (preferences.ai.search && !CaptureSearchIndex::normalize(query).empty()) {
+    AIController& ai = uses_.ai;
+    connect(&ai, &AIController::indexChanged, this, &HistoryWindow::relist, Qt::UniqueConnection);
+    listing_ = ai.searcher().list(history, filter_, query,
+                                  [this, number, history](std::vector<const HistoryEntry*> listed) {
+                                    // An answer to an earlier query is dropped.
+                                    if (number == listings_) showListed(HistoryRows(history, std::move(listed)));
+                                  });
+    return;
+  }
+  std::vector<const HistoryEntry*> listed = HistoryBrowser::listed(history->entries, filter_, query, nullptr);
+  showListed(HistoryRows(std::move(history), std::move(listed)));
+}
+
+void HistoryWindow::showListed(HistoryRows rows) {
+  const CapturePreferences& preferences = uses_.state.preferences();
+  list_->setEntries(std::move(rows));
   search_->setPlaceholderText(preferences.ai.search ? tr("Search names and text") : tr("Search names"));
   bool searching = !search_->text().isEmpty();
   if (!list_->entries().empty()) {

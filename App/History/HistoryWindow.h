@@ -20,7 +20,7 @@
 #include "App/Shell/AppPaths.h"
 #include "Core/History/HistoryEntry.h"
 #include "Core/History/HistoryFilter.h"
-#include "Core/History/PreparedHistorySearch.h"
+#include "Background/Background.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -129,6 +129,8 @@ class HistoryWindow final : public QWidget {
   QWidget* makeEmptyState();
   QWidget* makeOtherComputers();
   void relist();
+  // The list given, or the empty state that says why nothing shows.
+  void showListed(HistoryRows rows);
   void historyChanged();
   void updateTexts();
   void updateOtherComputers();
@@ -149,9 +151,9 @@ class HistoryWindow final : public QWidget {
   HistoryTileDelegate* delegate_;
   QButtonGroup* filters_ = nullptr;
   QLineEdit* search_ = nullptr;
-  // Made on the first search after the history or the index changed and
-  // kept for the keystrokes after it.
-  std::optional<PreparedHistorySearch> preparedSearch_;
+  // The list asked of the searcher, and the number of the latest asked.
+  Background::Job listing_;
+  std::uint64_t listings_ = 0;
   QToolButton* clearSearch_ = nullptr;
   QStackedWidget* content_ = nullptr;
   QListView* grid_ = nullptr;

@@ -42,7 +42,7 @@ bool exists(const std::filesystem::path& path) {
 NotchDropHandler::NotchDropHandler(Uses uses, std::function<void(std::optional<double>)> onProgress)
     : uses_(std::move(uses)), onProgress_(std::move(onProgress)) {}
 
-void NotchDropHandler::handle(const std::filesystem::path& file) {
+void NotchDropHandler::handle(const std::filesystem::path& file, std::optional<std::int64_t> targetBytes) {
   std::error_code error;
   DroppedFileAction action = std::filesystem::is_directory(file, error)
                                  ? DroppedFileAction::unsupported
@@ -61,7 +61,7 @@ void NotchDropHandler::handle(const std::filesystem::path& file) {
       return;
     }
     case DroppedFileAction::compress:
-      queue_.push_back(file);
+      queue_.push_back({file, targetBytes});
       if (!running_) {
         running_ = true;
         QTimer::singleShot(0, this, [this] { drain(); });
@@ -87,9 +87,9 @@ void NotchDropHandler::drain() {
     if (onProgress_) onProgress_(std::nullopt);
     return;
   }
-  std::filesystem::path file = queue_.front();
+  Queued video = queue_.front();
   queue_.pop_front();
-  compress(file);
+  compress(video);
 }
 
 void NotchDropHandler::finish(const std::filesystem::path& workFolder) {
@@ -99,10 +99,12 @@ void NotchDropHandler::finish(const std::filesystem::path& workFolder) {
   QTimer::singleShot(0, this, [this] { drain(); });
 }
 
-void NotchDropHandler::compress(const std::filesystem::path& file) {
+void NotchDropHandler::compress(const Queued& video) {
+  const std::filesystem::path& file = video.file;
   std::uint64_t token = ++current_;
   if (onProgress_) onProgress_(0.0);
   RecordingPlan::PostProcessing settings = NotchDrop::compression(uses_.state.preferences().recording);
+  if (video.targetBytes) settings.targetBytes = *video.targetBytes;
 
   std::error_code error;
   std::filesystem::path drops = PrivateFolder::folder(uses_.paths.environment, "Pictrove Drops", error);
@@ -148,7 +150,7 @@ void NotchDropHandler::compress(const std::filesystem::path& file) {
     std::filesystem::path folder =
         uses_.state.preferences().saveFolder(uses_.paths.saveFolders, CaptureKind::recording);
     std::error_code moveError;
-    std::filesystem::create_directories(folder, moveError);
+    moveError = PrivateDirectory::makeMissing(folder);
     std::filesystem::path target;
     if (!moveError) {
       target = OutputNaming::uniqueURL(folder, NotchDrop::compressedBaseName(file),

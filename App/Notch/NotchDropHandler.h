@@ -52,7 +52,9 @@ class NotchDropHandler final : public QObject {
   // Shows a file in its folder, for the notice that says where a copy went.
   std::function<void(const std::filesystem::path& file)> reveal;
 
-  void handle(const std::filesystem::path& file);
+  // A video is made to fit `targetBytes` when given, else the recording
+  // size limit of the settings.
+  void handle(const std::filesystem::path& file, std::optional<std::int64_t> targetBytes = std::nullopt);
 
   bool running() const { return running_; }
   std::size_t queued() const { return queue_.size(); }
@@ -60,12 +62,16 @@ class NotchDropHandler final : public QObject {
  private:
   void refuse(const std::filesystem::path& file);
   void drain();
-  void compress(const std::filesystem::path& file);
+  struct Queued {
+    std::filesystem::path file;
+    std::optional<std::int64_t> targetBytes;
+  };
+  void compress(const Queued& video);
   void finish(const std::filesystem::path& workFolder);
 
   Uses uses_;
   std::function<void(std::optional<double>)> onProgress_;
-  std::deque<std::filesystem::path> queue_;
+  std::deque<Queued> queue_;
   bool running_ = false;
   // Counts the videos started; progress of an earlier one is dropped.
   std::uint64_t current_ = 0;

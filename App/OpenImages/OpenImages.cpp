@@ -21,6 +21,7 @@
 #include "App/Notch/NotchHUDController.h"
 #include "Background/Background.h"
 #include "Core/Base/ByteCountText.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/UniformTypes.h"
 #include "Core/Capture/ClipboardImage.h"
 #include "Core/Capture/ImageServiceRules.h"
@@ -93,7 +94,7 @@ EditOutcome writeEdited(const fs::path& source, const fs::path& destination, Ima
   if (!image) return {EditOutcome::Kind::failed, "not a readable image"};
   const double scale = BackingScale::of(*image);
   std::error_code error;
-  fs::create_directories(destination.parent_path(), error);
+  error = PrivateDirectory::makeMissing(destination.parent_path());
   if (error) return {EditOutcome::Kind::failed, error.message()};
   std::string name = destination.filename().string();
   try {
@@ -244,16 +245,9 @@ std::optional<ClipboardImageSource> imageSource(const ClipboardContents::Offer& 
   std::vector<std::string> types;
   for (const std::string& format : offer.types)
     if (auto type = UniformTypes::forMimeType(format)) types.emplace_back(*type);
-  std::vector<fs::path> files;
-  for (const QUrl& url : offer.urls) {
-    // Anything but local files makes the list unusable, as a failed read would.
-    if (!url.isLocalFile()) {
-      files.clear();
-      break;
-    }
-    files.emplace_back(url.toLocalFile().toStdString());
-  }
-  return ClipboardImage::source(types, files);
+  // Anything but local files makes the list unusable, as a failed read would.
+  if (offer.namesOthers) return ClipboardImage::source(types, {});
+  return ClipboardImage::source(types, offer.files);
 }
 
 namespace {

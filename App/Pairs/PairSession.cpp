@@ -12,6 +12,7 @@
 
 #include "App/Pairs/PairService.h"
 #include "App/Shell/AppState.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Pairs/PairLayout.h"
 #include "Core/Pairs/PairOutput.h"
 #include "Core/Pairs/PairStyle.h"
@@ -102,7 +103,7 @@ std::optional<std::filesystem::path> PairSession::save() {
     return std::nullopt;
   };
   std::error_code folderError;
-  std::filesystem::create_directories(folder, folderError);
+  folderError = PrivateDirectory::makeMissing(folder);
   if (folderError) return fail(folderError.message());
   if (gif_) {
     PairLayout layout = PairLayout::alternating(sizeOf(beforeImage_), sizeOf(afterImage_), PairLayout::maximumGIFSide);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "App/Pairs/PairSession.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 
@@ -27,6 +28,7 @@ QPointer<PairWindow>& shown() {
 PairWindow::PairWindow(std::unique_ptr<PairSession> session) : QWidget(nullptr, Qt::Window), session_(std::move(session)) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(tr("Before and After"));
+  CloseKeys::install(*this);
   setMinimumSize(620, 440);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);

@@ -70,12 +70,15 @@ CaptureItem itemOf(const HistoryEntry& entry) {
 ActionRunner::ActionRunner(Uses uses, Hooks hooks)
     : uses_(std::move(uses)),
       hooks_(std::move(hooks)),
-      screenshots_({uses_.desktopService, uses_.state, uses_.paths, uses_.history,
-                    [&capture = uses_.capture](const std::string& why) { capture.present(why); }, hooks_.now}) {}
+      compress_({uses_.state, uses_.defaults, uses_.windows,
+                 {uses_.desktopService, uses_.state, uses_.paths, uses_.history,
+                  [&capture = uses_.capture](const std::string& why) { capture.present(why); }, hooks_.now},
+                 [&capture = uses_.capture](const std::string& why) { capture.present(why); },
+                 [this] { beep(); }}) {}
 
 bool ActionRunner::clipboardHasImage() {
   if (uses_.clipboard == nullptr) return true;
-  std::optional<ClipboardContents::Offer> offer = uses_.clipboard->known();
+  std::shared_ptr<const ClipboardContents::Offer> offer = uses_.clipboard->known();
   return !offer || OpenImages::imageSource(*offer).has_value();
 }
 
@@ -107,10 +110,10 @@ bool ActionRunner::runWithoutSubject(const ActionID& id) {
   } else if (id == ID::editDestinations) hooks_.showSettings(SettingsTab::sendToAgent);
   else if (id == ID::openLastCapture) {
     uses_.history.pruneHistory();
-    std::vector<HistoryEntry> newest = uses_.history.history().recent(1);
-    if (newest.empty()) beep();
-    else if (newest.front().kind == CaptureKind::recording) uses_.history.openInDefaultApp(newest.front());
-    else uses_.history.edit(newest.front());
+    std::optional<HistoryEntry> last = uses_.history.history().lastCapture();
+    if (!last) beep();
+    else if (last->kind == CaptureKind::recording) uses_.history.openInDefaultApp(*last);
+    else uses_.history.edit(*last);
   } else if (id == ID::clearRecentCaptures) uses_.history.clearHistory();
   else if (id == ID::openCaptureFolder) uses_.capture.openCaptureFolder();
   else if (id == ID::permissionHelp) uses_.permission.showGuide(false);
@@ -160,24 +163,6 @@ bool ActionRunner::runWithoutSubject(const ActionID& id) {
   return true;
 }
 
-// Compress to Size makes a video smaller. Save GIF's files are recordings
-// in the history too, but an animated picture: the person is told why
-// nothing happens, and nothing opens in its place.
-void ActionRunner::compressToSize(const std::filesystem::path& file) {
-  const std::string name = FilePath::lastComponent(file.string());
-  if (NotchDrop::action(FilePath::extension(name)) != DroppedFileAction::compress) {
-    QString why = QObject::tr("Compress to Size makes videos smaller, and %1 isn't a video.").arg(QString::fromStdString(name));
-    if (Unicode::lowercased(FilePath::extension(name)) == "gif")
-      why = QObject::tr("Compress to Size makes videos smaller, and %1 is a GIF. For a smaller GIF, pick a smaller GIF "
-                        "size in Settings, Recording, and use Save GIF on the recording again.")
-                .arg(QString::fromStdString(name));
-    uses_.capture.present(why.toStdString());
-    return;
-  }
-  if (NotchHUDController* notch = uses_.windows.notch) notch->drops().handle(file);
-  else beep();
-}
-
 void ActionRunner::copyShared(const CaptureItem& item) {
   // With hiding switched off the AI stays unloaded.
   if (item.kind != CaptureKind::screenshot || !uses_.state.preferences().ai.autoRedact) return uses_.capture.copy(item);
@@ -204,8 +189,7 @@ void ActionRunner::runOnFile(const ActionID& id, const CaptureItem& item, const 
   else if (id == ID::pin && item.kind == CaptureKind::screenshot) hooks_.pin(item);
   else if (id == ID::beautify && item.kind == CaptureKind::screenshot) BeautifyEntries::beautify(item.url, uses_.beautify);
   else if (id == ID::askAI && item.kind == CaptureKind::screenshot) uses_.ai.askAI(item.url);
-  else if (id == ID::compress && item.kind == CaptureKind::recording) compressToSize(item.url);
-  else if (id == ID::compress) screenshots_.compress(item.url);
+  else if (id == ID::compress) compress_.ask(item);
   else if (id == ID::saveGIF && item.kind == CaptureKind::recording)
     uses_.recording.saveGIF(item.url, uses_.state.preferences().recording.gifPreset);
   else if (id == ID::trimRecording && item.kind == CaptureKind::recording) uses_.recording.trimRecording(item.url);

@@ -8,7 +8,7 @@
 #include <QObject>
 
 #include "App/Capture/CaptureItem.h"
-#include "App/Compression/ScreenshotCompressor.h"
+#include "App/Compression/CompressToSize.h"
 #include "App/Palette/ActionsInThisBuild.h"
 #include "App/Palette/PaletteTarget.h"
 #include "App/Settings/SettingsTab.h"
@@ -26,6 +26,7 @@ class BeautifyService;
 class CaptureService;
 class ClipboardContents;
 class CommandPalette;
+class DefaultsStore;
 class DeleteLastController;
 class DesktopBackend;
 class DesktopService;
@@ -48,6 +49,8 @@ class ActionRunner final : public QObject {
     // The settings the actions read, and After a Screenshot's choice.
     AppState& state;
     AppPaths paths;
+    // Keeps the size Compress to Size was asked for last.
+    DefaultsStore& defaults;
     CaptureService& capture;
     HistoryService& history;
     RecordingService& recording;
@@ -118,13 +121,15 @@ class ActionRunner final : public QObject {
   // update check that can't run. Read once and kept as it was then.
   ActionsInThisBuild::NotHere notHere() const;
 
+  // Compress to Size, which a card asks of too.
+  CompressToSize& compressToSize() { return compress_; }
+
  private:
   // Flows start after the caller returns.
   void later(std::function<void()> work);
   void beep();
   // The actions that need no subject; false for every other.
   bool runWithoutSubject(const ActionID& id);
-  void compressToSize(const std::filesystem::path& file);
   // The file as it may be shared: the copy with sensitive info hidden when that runs.
   void copyShared(const CaptureItem& item);
   void runOnFile(const ActionID& id, const CaptureItem& item, const std::optional<Uuid>& destination = std::nullopt);
@@ -133,8 +138,7 @@ class ActionRunner final : public QObject {
   Uses uses_;
   Hooks hooks_;
   CommandPalette* palette_ = nullptr;
-  // Compress to Size on a screenshot.
-  ScreenshotCompressor screenshots_;
+  CompressToSize compress_;
 };
 
 }  // namespace pictrove

@@ -69,8 +69,7 @@ EditorWindowController* CommandPalette::frontEditor() const {
 
 CommandPalette::Target CommandPalette::frontTarget() const {
   if (EditorWindowController* editor = frontEditor()) return Target::inEditor(*editor);
-  std::vector<HistoryEntry> newest = uses_.history.history().recent(1);
-  return Target::of(newest.empty() ? std::nullopt : std::optional(newest.front()), ActionSurface::menuBar);
+  return Target::of(uses_.history.history().lastCapture(), ActionSurface::menuBar);
 }
 
 std::string CommandPalette::subjectTitle(const Target& target) const {
@@ -211,7 +210,7 @@ void CommandPalette::choose(const PaletteItem& item, const Target& target) {
     // only the program in front bring a window forward (Wayland's) brings
     // Settings to the front. It keeps the focus the editor would get back.
     editor_ = nullptr;
-    hooks_.showSettings(*tab);
+    hooks_.showSetting(*tab, std::string(settingName(*unmet).value_or("")));
     close();
     return;
   }
@@ -248,10 +247,7 @@ void CommandPalette::showFromHover() {
     if (auto item = cards->hoveredItem()) return show(Target::card(*item));
   if (!hovered_.count(ActionSurface::notchTray)) return showFromMenuBar();
   std::optional<HistoryEntry> entry = notchEntry();
-  if (!entry) {
-    std::vector<HistoryEntry> newest = uses_.history.history().recent(1);
-    if (!newest.empty()) entry = newest.front();
-  }
+  if (!entry) entry = uses_.history.history().lastCapture();
   show(Target::of(entry, ActionSurface::notchTray));
 }
 

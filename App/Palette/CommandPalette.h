@@ -66,8 +66,9 @@ class CommandPalette final : public QObject {
 
   // What lies beyond the palette; each must be set.
   struct Hooks {
-    // A row a setting turns on opens that setting.
-    std::function<void(SettingsTab)> showSettings;
+    // A row a setting turns on opens that setting, in view: the tab and the
+    // setting's words.
+    std::function<void(SettingsTab, const std::string& setting)> showSetting;
   };
 
   // What the palette needs of the desktop; tests hand in their own.

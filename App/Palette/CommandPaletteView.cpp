@@ -1,6 +1,9 @@
 #include "App/Palette/CommandPaletteView.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -21,15 +24,18 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
+// Rows are as tall as their words need at the list's width: a title or an
+// explanation that doesn't fit on one line wraps, never cut.
 class RowDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit RowDelegate(QListView* list) : QStyledItemDelegate(list), list_(list) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QFontMetrics title(option.font);
-    int h = title.height() + 14;
-    if (!index.data(PaletteRows::reason).toString().isEmpty()) h += QFontMetrics(caption(option.font)).height() + 1;
-    return {option.rect.width(), h};
+    const int width = rowWidth();
+    const Lines lines = linesOf(option.font, index, QRect(0, 0, width, 0).adjusted(10, 7, -10, -7));
+    int h = lines.title.height() + 14;
+    if (!lines.reason.isEmpty()) h += lines.reason.height() + 1;
+    return {width, h};
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -60,31 +66,21 @@ class RowDelegate final : public QStyledItemDelegate {
       ink = quiet = symbolColor = MakerPalette::muted.current();
     }
     QRect inner = r.adjusted(10, 7, -10, -7);
+    const Lines lines = linesOf(option.font, index, inner);
     QIcon icon = Symbols::icon(index.data(PaletteRows::symbol).toString().toStdString(), symbolColor);
     icon.paint(painter, QRect(inner.left() + 3, inner.center().y() - 8, 16, 16));
-    int x = inner.left() + 22 + 10;
-    QString shortcut = index.data(PaletteRows::shortcut).toString();
-    QFontMetrics fm(option.font);
-    int shortcutWidth = shortcut.isEmpty() ? 0 : fm.horizontalAdvance(shortcut);
-    int textRight = inner.right() - (shortcutWidth > 0 ? shortcutWidth + 8 : 0);
-    QString reason = index.data(PaletteRows::reason).toString();
-    int lineTop = inner.top();
     painter->setFont(option.font);
     painter->setPen(ink);
-    QRect titleRect(x, lineTop, textRight - x, fm.height());
-    if (reason.isEmpty()) titleRect.moveTop(inner.center().y() - fm.height() / 2);
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, titleRect.width()));
-    if (!reason.isEmpty()) {
-      QFont small = caption(option.font);
-      QFontMetrics sm(small);
-      painter->setFont(small);
+    painter->drawText(lines.title, textFlags, index.data(Qt::DisplayRole).toString());
+    if (!lines.reason.isEmpty()) {
+      painter->setFont(caption(option.font));
       painter->setPen(quiet);
-      QRect reasonRect(x, titleRect.bottom() + 2, textRight - x, sm.height());
-      painter->drawText(reasonRect, Qt::AlignLeft | Qt::AlignVCenter,
-                        sm.elidedText(reason, Qt::ElideRight, reasonRect.width()));
+      painter->drawText(lines.reason, textFlags, index.data(PaletteRows::reason).toString());
     }
+    QString shortcut = index.data(PaletteRows::shortcut).toString();
     if (!shortcut.isEmpty()) {
+      QFontMetrics fm(option.font);
+      int shortcutWidth = fm.horizontalAdvance(shortcut);
       painter->setFont(option.font);
       painter->setPen(quiet);
       painter->drawText(QRect(inner.right() - shortcutWidth, inner.top(), shortcutWidth, inner.height()),
@@ -94,10 +90,44 @@ class RowDelegate final : public QStyledItemDelegate {
   }
 
  private:
+  static constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+
+  // Where the title and the explanation go inside a row's padded rectangle,
+  // each as tall as its wrapped lines; a lone title sits in the middle.
+  struct Lines {
+    QRect title, reason;
+  };
+  static Lines linesOf(const QFont& font, const QModelIndex& index, const QRect& inner) {
+    const int x = inner.left() + 22 + 10;
+    QString shortcut = index.data(PaletteRows::shortcut).toString();
+    QFontMetrics fm(font);
+    int right = inner.right() - (shortcut.isEmpty() ? 0 : fm.horizontalAdvance(shortcut) + 8);
+    const int width = std::max(right - x + 1, fm.averageCharWidth() * 8);
+    auto height = [width](const QFont& f, const QString& text) {
+      return QFontMetrics(f).boundingRect(0, 0, width, 1 << 20, textFlags, text).height();
+    };
+    Lines lines;
+    const int titleHeight = std::max(fm.height(), height(font, index.data(Qt::DisplayRole).toString()));
+    lines.title = QRect(x, inner.top(), width, titleHeight);
+    const QString reason = index.data(PaletteRows::reason).toString();
+    if (reason.isEmpty()) {
+      if (inner.height() > titleHeight) lines.title.moveTop(inner.top() + (inner.height() - titleHeight) / 2);
+      return lines;
+    }
+    const QFont small = caption(font);
+    lines.reason = QRect(x, lines.title.bottom() + 2, width, std::max(QFontMetrics(small).height(), height(small, reason)));
+    return lines;
+  }
+
+  // The width a row has: the list's, less the spacing on either side.
+  int rowWidth() const { return std::max(0, list_->viewport()->width() - 2 * list_->spacing()); }
+
   static QFont caption(QFont font) {
     font.setPointSizeF(font.pointSizeF() * 0.85);
     return font;
   }
+
+  QListView* list_;
 };
 
 }  // namespace
@@ -116,8 +146,13 @@ QVariant PaletteRows::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return text(item.title);
-    case reason:
-      return item.availability.kind == ActionAvailability::Kind::disabled ? text(item.availability.reason) : QString();
+    case reason: {
+      // What the row does where its title needs it, then why it can't run.
+      QStringList lines;
+      if (item.action.explanation) lines << QString::fromUtf8(item.action.explanation->data(), qsizetype(item.action.explanation->size()));
+      if (item.availability.kind == ActionAvailability::Kind::disabled) lines << text(item.availability.reason);
+      return lines.join(QLatin1Char(' '));
+    }
     case shortcut: return text(state_.shortcut(item).value_or(std::string()));
     case enabled: return item.availability.isEnabled();
     case symbol: return text(item.action.symbol);
@@ -200,6 +235,10 @@ CommandPaletteView::CommandPaletteView(PaletteState& state, QWidget* parent) : Q
   list_->setFocusPolicy(Qt::NoFocus);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Wrapped rows are laid out again when the width changes, as it does when
+  // the scroll bar comes or goes.
+  list_->setResizeMode(QListView::Adjust);
+  list_->viewport()->installEventFilter(this);
   column->addWidget(list_, 1);
   empty_ = new QLabel;
   empty_->setObjectName(QStringLiteral("paletteEmpty"));
@@ -220,7 +259,6 @@ CommandPaletteView::CommandPaletteView(PaletteState& state, QWidget* parent) : Q
   column->addWidget(hints);
 
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& query) { state_.setQuery(query.toStdString()); });
-  connect(list_, &QListView::entered, this, [this](const QModelIndex& index) { state_.setSelection(index.row()); });
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
     state_.setSelection(index.row());
     state_.runSelected();
@@ -246,6 +284,20 @@ void CommandPaletteView::selectionChanged() {
   if (!index.isValid()) return;
   list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
   list_->scrollTo(index);
+}
+
+bool CommandPaletteView::eventFilter(QObject* watched, QEvent* event) {
+  // The pointer selects the row it moves onto. A row that scrolls under a
+  // pointer at rest is not chosen: the arrow keys keep the selection.
+  if (watched == list_->viewport() && event->type() == QEvent::MouseMove) {
+    const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+    if (at != pointer_) {
+      pointer_ = at;
+      QModelIndex index = list_->indexAt(list_->viewport()->mapFromGlobal(at.toPoint()));
+      if (index.isValid()) state_.setSelection(index.row());
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CommandPaletteView::resizeEvent(QResizeEvent* event) {

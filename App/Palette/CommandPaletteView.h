@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAbstractListModel>
+#include <QPointF>
 #include <QWidget>
 
 #include "Core/Actions/PaletteItem.h"
@@ -20,6 +21,8 @@ class PaletteState;
 class PaletteRows final : public QAbstractListModel {
   Q_OBJECT
  public:
+  // `reason`: the words under the title: what the row does where its title
+  // needs it said, then why it can't run here.
   enum Role { reason = Qt::UserRole + 1, shortcut, enabled, symbol };
   explicit PaletteRows(PaletteState& state, QObject* parent = nullptr);
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -43,6 +46,7 @@ class CommandPaletteView final : public QWidget {
   QLabel* subjectChip() const { return chip_; }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -57,6 +61,8 @@ class CommandPaletteView final : public QWidget {
   QLabel* chip_ = nullptr;
   QListView* list_ = nullptr;
   QLabel* empty_ = nullptr;
+  // Where the pointer last moved over the rows.
+  QPointF pointer_{-1e9, -1e9};
 };
 
 }  // namespace pictrove

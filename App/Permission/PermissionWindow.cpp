@@ -10,6 +10,7 @@
 
 #include "App/Import/CleanShotImporter.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 
@@ -42,6 +43,7 @@ void clear(QLayout* layout) {
 
 PermissionWindow::PermissionWindow(PermissionController& controller) : controller_(controller) {
   setWindowTitle(QStringLiteral("Pictrove"));
+  CloseKeys::install(*this);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedWidth(500);
 

@@ -166,6 +166,7 @@ void QuickAccessCardView::build() {
   circle(actions_.history, tr("History"), "clock.arrow.circlepath", "history");
   circle(actions_.beautify, tr("Beautify"), "wand.and.stars", "beautify");
   circle(actions_.trim, tr("Trim"), "scissors", "trim");
+  circle(actions_.compress, tr("Compress to Size"), "arrow.down.right.and.arrow.up.left", "compress");
   column->addLayout(top);
   column->addStretch(1);
 

@@ -57,6 +57,8 @@ class QuickAccessCardView final : public QWidget {
     std::function<void(GIFPreset)> gifPreset;
     std::function<void()> exportRecording;
     std::function<void()> trim;
+    // Compress to Size, which asks how small first.
+    std::function<void()> compress;
   };
 
   // The settings in `state` choose the destinations and the row buttons.

@@ -487,6 +487,11 @@ QuickAccessCardView::Actions QuickAccessController::actionsFor(const CaptureItem
   if (screenshot && settings.ai.askAI && ai != nullptr && ai->canAsk() && switches.isOn(ActionID::askAI))
     a.askAI = onFile([ai](const std::filesystem::path& f) { ai->askAI(f); });
   if (services.showHistory) a.history = services.showHistory;
+  if (services.compress && switches.isOn(ActionID::compress))
+    a.compress = [self, id] {
+      if (!self || !self->services.compress) return;
+      if (auto current = self->item(id)) self->services.compress(*current);
+    };
   RecordingTools* recordings = services.recordings;
   if (!screenshot && recordings != nullptr && switches.isOn(ActionID::reproSteps) &&
       recordings->hasReproSteps(item.url)) {

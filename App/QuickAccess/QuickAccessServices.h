@@ -84,6 +84,8 @@ struct QuickAccessServices {
   RecordingTools* recordings = nullptr;
   BeautifyOpener* beautify = nullptr;
   std::function<void()> showHistory;
+  // Compress to Size on the card's capture.
+  std::function<void(const CaptureItem&)> compress;
   // The command palette acts on the hovered card while this says true.
   std::function<void(bool anyHovered)> hoverChanged;
   // The notch, which a new card on its display flies out of.

@@ -265,7 +265,7 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   const RecordingPlan& plan = session->plan;
 
   std::error_code error;
-  std::filesystem::create_directories(services_.scratchRoot.parent_path().parent_path(), error);
+  error = PrivateDirectory::makeMissing(services_.scratchRoot.parent_path().parent_path());
   if (!error) error = PrivateDirectory::ensure(services_.scratchRoot.parent_path());
   if (!error) error = PrivateDirectory::ensure(services_.scratchRoot);
   if (error) return fail(RecordingError::couldNotStart(error.message() + "."));
@@ -598,7 +598,7 @@ void RecordingController::placeCompressed(std::shared_ptr<Session> session, cons
       placed.notSmallerThan = recorded;
       return placed;
     }
-    std::filesystem::create_directories(folder, error);
+    error = PrivateDirectory::makeMissing(folder);
     if (error) {
       placed.copy = error.message();
       return placed;
@@ -665,7 +665,7 @@ void RecordingController::saveWhole(std::shared_ptr<Session> session, const std:
   using Moved = std::variant<std::filesystem::path, std::string>;
   auto work = [session, recording, folder, base = saveBaseName(session), move = services_.moveFile]() -> Moved {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    error = PrivateDirectory::makeMissing(folder);
     if (error) return error.message();
     if (!isTaken(recording)) return std::string("the recording's file is missing.");
     auto moved = place(move, recording, [&] { return session->plan.destinations(folder, base, takenIn(folder)).final; });

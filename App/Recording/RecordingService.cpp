@@ -10,6 +10,7 @@
 #include "App/History/HistoryService.h"
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/Shell/ShellWindows.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "MediaModule/QtMultimedia/QtCameraFeed.h"
 #include "App/Recording/CountdownWindow.h"
 #include "App/Recording/FocusSwitch.h"
@@ -247,7 +248,7 @@ std::optional<QImage> RecordingService::videoThumbnail(const std::filesystem::pa
 std::optional<std::filesystem::path> RecordingService::moveIntoHistory(const std::filesystem::path& file,
                                                                const std::filesystem::path& folder) {
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  error = PrivateDirectory::makeMissing(folder);
   if (error) return std::nullopt;
   std::string name = file.filename().string();
   for (int attempt = 0; attempt < 100; ++attempt) {

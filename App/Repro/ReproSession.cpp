@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "App/Repro/ReproController.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/SmallFile.h"
 #include "App/Recording/RecordingService.h"
 #include "Core/Base/Unicode.h"
@@ -221,11 +222,9 @@ void ReproSession::saveReport() {
   std::error_code error;
   for (int attempt = 0; attempt < 100; ++attempt) {
     folder = OutputNaming::uniqueURL(*parent, base, "", taken);
-    error.clear();
-    if (std::filesystem::create_directory(folder, error) || error) break;
+    if ((error = PrivateDirectory::makeNew(folder)) != std::errc::file_exists) break;
   }
-  if (error || !std::filesystem::is_directory(folder)) {
-    if (!error) error = std::make_error_code(std::errc::file_exists);
+  if (error) {
     setStatus(tr("Couldn't save the report: %1").arg(QString::fromStdString(error.message())).toStdString());
     setSaving(false);
     return;
@@ -274,8 +273,7 @@ void ReproSession::saveTicket() {
   }
   setSaving(true);
   std::error_code error;
-  if (!std::filesystem::create_directory(folder, error)) {
-    if (!error) error = std::make_error_code(std::errc::file_exists);
+  if ((error = PrivateDirectory::makeNew(folder))) {
     setStatus(tr("Couldn't write the ticket: %1").arg(QString::fromStdString(error.message())).toStdString());
     setSaving(false);
     return;

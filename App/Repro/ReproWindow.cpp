@@ -17,6 +17,7 @@
 
 #include "App/Repro/ReproController.h"
 #include "App/Repro/ReproSession.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Repro/ReproTicket.h"
@@ -37,6 +38,7 @@ ReproWindow::ReproWindow(std::unique_ptr<ReproSession> session) : session_(std::
   ReproSession& s = *session_;
   std::string name = s.recording().filename().string();
   setWindowTitle(tr("Repro Steps: %1").arg(QString::fromStdString(FilePath::stem(name))));
+  CloseKeys::install(*this);
   setObjectName(QStringLiteral("reproWindow"));
   setMinimumSize(600, 460);
   resize(680, 560);

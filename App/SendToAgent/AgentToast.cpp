@@ -174,9 +174,11 @@ AgentToast::AgentToast() = default;
 
 AgentToast::~AgentToast() { delete shown_.data(); }
 
+bool AgentToast::throughDesktopNow() const { return notifications_ != nullptr && windowShows_ && !windowShows_(); }
+
 // The notice as the desktop's notification; false where it takes the window.
 bool AgentToast::showThroughDesktop(const QString& text, std::optional<Action>& action) {
-  if (notifications_ == nullptr || !windowShows_ || windowShows_()) return false;
+  if (!throughDesktopNow()) return false;
   DesktopNotice notice;
   notice.title = "Pictrove";
   notice.body = text.toStdString();

@@ -57,6 +57,10 @@ class AgentToast {
   // button. `windowShows` tells, each time, whether the window would show;
   // null `notifications`: always the window.
   void useDesktopNotices(DesktopNotifications* notifications, std::function<bool()> windowShows);
+  // Whether a notice shown now goes to the desktop's notifications: other
+  // short notices of ours (the undo note, an agent's notice) go there too,
+  // rather than where the desktop would put a window of ours.
+  bool throughDesktopNow() const;
 
  private:
   void showToast(const QString& text, const QString& symbol, double seconds, std::optional<Action> action);

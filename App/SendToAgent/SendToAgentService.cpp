@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QMetaObject>
 
 #include "App/Capture/ElementReader.h"
@@ -135,14 +136,16 @@ SendToAgentService::SendToAgentService(AppState& state, AppPaths paths, ScreenBa
     if (auto* read = std::get_if<RecognizedPage>(&page)) return read->text();
     return std::nullopt;
   };
-  readers.redact = [](const QImage& image, double scale) -> std::variant<std::optional<QImage>, std::string> {
-    auto result = SensitiveRegionFinder::redacted(image, scale, true);
-    if (auto* done = std::get_if<std::optional<SensitiveRegionFinder::Redacted>>(&result)) {
-      if (!*done) return std::optional<QImage>();
-      return std::optional<QImage>((*done)->image);
-    }
-    if (auto* error = std::get_if<RecognitionError>(&result)) return std::string(message(*error));
-    return std::get<RedactionFailed>(result).message();
+  readers.redact = [](const QImage& image, double scale) -> std::variant<Redaction, std::string> {
+    auto found = SensitiveRegionFinder::find(image, scale, true);
+    if (auto* error = std::get_if<RecognitionError>(&found)) return std::string(message(*error));
+    const auto& findings = std::get<SensitiveRegionFinder::Findings>(found);
+    auto drawn = SensitiveRegionFinder::redacted(image, findings, scale);
+    if (auto* failed = std::get_if<RedactionFailed>(&drawn)) return failed->message();
+    Redaction out;
+    if (const auto& copy = std::get<std::optional<SensitiveRegionFinder::Redacted>>(drawn)) out.image = copy->image;
+    out.text = findings.text();
+    return out;
   };
   // The thread that owns the accessibility connection reads the field.
   readers.browserAddress = [elements = &elements](const CaptureContext& context) -> std::optional<std::string> {
@@ -226,7 +229,8 @@ void SendToAgentService::send(const fs::path& file, double scale, const fs::path
       Background::pool(), this, [file] { return ImageExporter::load(file); },
       [this, file, scale, contextOf, redacting, destination](std::optional<QImage> image) {
         if (!image) {
-          beep();
+          toast(tr("Couldn't read %1, so nothing was sent.").arg(QString::fromStdString(file.filename().string())));
+          Q_EMIT sendFinished();
           return;
         }
         double s = scale > 0 ? scale : BackingScale::of(*image);
@@ -264,10 +268,17 @@ void SendToAgentService::send(const QImage& image, double scale, const std::opti
       sent.copied = writeMarkdownFile(*pack, *markdown, *names);
     return sent;
   };
+  // Reading its text and hiding what's sensitive takes seconds: a send not
+  // done by then says it is under way.
+  auto answered = std::make_shared<bool>(false);
+  QTimer::singleShot(slowSendNotice, this, [this, answered] {
+    if (!*answered) toast(tr("Getting the screenshot ready to send\u2026"));
+  });
   // Answered while the application runs: the callers clean up what outlives them.
   Background::run(Background::pool(), QCoreApplication::instance(), std::move(work),
-                  [this, alive = std::weak_ptr<int>(alive_), destination = *destination](Sent sent) {
+                  [this, alive = std::weak_ptr<int>(alive_), destination = *destination, answered](Sent sent) {
                     if (!alive.lock()) return;
+                    *answered = true;
                     if (auto* failure = std::get_if<std::string>(&sent.pack)) {
                       toast(QString::fromStdString(*failure));
                       Q_EMIT sendFinished();
@@ -316,10 +327,16 @@ void SendToAgentService::fillPackJob(PackJob& job) {
 SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job) {
   QImage image = job.image;
   std::optional<CaptureContext> context = job.context;
+  // With hiding, the text comes from the reading the picture was redacted
+  // by, so it hides what the picture hides; the redacted picture is never
+  // read again.
+  std::optional<std::string> hiddenText;
   if (job.redacting) {
     auto redacted = job.readers.redact(image, job.scale);
     if (auto* failure = std::get_if<std::string>(&redacted)) return *failure;
-    if (auto& copy = std::get<std::optional<QImage>>(redacted)) image = *copy;
+    Redaction& done = std::get<Redaction>(redacted);
+    if (done.image) image = std::move(*done.image);
+    if (!done.text.empty()) hiddenText = std::move(done.text);
     // The title can show what the picture no longer does.
     if (context) context->windowTitle = hideSensitive(context->windowTitle);
   }
@@ -339,7 +356,7 @@ SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job)
   std::optional<std::string> text;
   std::optional<RepositoryInfo> repository;
   std::optional<std::string> url;
-  if (job.includeText && job.readers.text) text = job.readers.text(image);
+  if (job.includeText) text = job.redacting ? hiddenText : job.readers.text ? job.readers.text(image) : std::nullopt;
   if (job.includeRepository) repository = SendToAgentService::repository(context, job.home);
   if (job.includeBrowserAddress && context && BrowserAddress::isBrowser(context->bundleIdentifier) &&
       job.readers.browserAddress) {
@@ -347,10 +364,7 @@ SendToAgentService::PackResult SendToAgentService::writePack(const PackJob& job)
     CaptureContext asked = *context;
     url = BrowserAddress::clean(withinLimit([read, asked] { return read(asked); }));
   }
-  if (job.redacting) {
-    text = hideSensitive(text);
-    url = hideSensitive(url);
-  }
+  if (job.redacting) url = hideSensitive(url);
 
   std::optional<ContextPack::App> app;
   if (context) app = ContextPack::App{context->appName, context->bundleIdentifier, context->windowTitle};

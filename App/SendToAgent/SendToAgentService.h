@@ -3,6 +3,7 @@
 // when each capture was taken, writes context packs and hands them to a
 // destination. Reading text, finding the repository and asking the browser
 // for its address run on a worker, so the application never waits on them.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -66,12 +67,18 @@ class SendToAgentService final : public QObject, public AgentSending {
   using PackResult = std::variant<PackFolder, std::string>;
 
   // The slow readers; each runs on a worker thread and must be safe there.
+  // What hiding sensitive info made of an image, in one reading: the
+  // picture with its sensitive places hidden (none when there is nothing to
+  // hide), and its text with what the picture hides "[hidden]".
+  struct Redaction {
+    std::optional<QImage> image;
+    std::string text;
+  };
   struct Readers {
     // The text in the image; none when it can't be read.
     std::function<std::optional<std::string>(const QImage& image)> text;
-    // The image with sensitive places hidden, none when there is nothing to
-    // hide, or the sentence of what failed.
-    std::function<std::variant<std::optional<QImage>, std::string>(const QImage& image, double scale)> redact;
+    // The image's redaction, or the sentence of what failed.
+    std::function<std::variant<Redaction, std::string>(const QImage& image, double scale)> redact;
     // The address a browser window shows, by its window class; a second at most.
     std::function<std::optional<std::string>(const CaptureContext& context)> browserAddress;
   };
@@ -91,6 +98,8 @@ class SendToAgentService final : public QObject, public AgentSending {
   ~SendToAgentService() override;
 
   Readers readers;
+  // How long a send may take before it says it is under way.
+  static constexpr std::chrono::milliseconds slowSendNotice{300};
   // The confirmation and failure notices; the application's toast unless a test replaces it.
   std::function<void(const QString& text)> toast;
 

@@ -6,11 +6,17 @@
 
 #include "App/AI/AIController.h"
 #include "App/AI/OnDeviceProviders.h"
+#include "App/Shell/ClipboardContents.h"
 #include "SibraKit/SibraAI/SibraAISettingsSection.h"
 
 namespace pictrove {
 
-AISettingsView::AISettingsView(AppState& state, DesktopBackend& desktop, AIController& ai)
+namespace {
+constexpr qsizetype pastedKeyLimit = 64 * 1024;
+}  // namespace
+
+AISettingsView::AISettingsView(AppState& state, DesktopBackend& desktop, AIController& ai,
+                               ClipboardContents* clipboard)
     : SettingsForm(state, desktop), ai_(ai) {
   QFormLayout* intro = section(QString());
   caption(intro, tr("On this computer unless you pick otherwise"), MakerPalette::ink);
@@ -80,7 +86,16 @@ AISettingsView::AISettingsView(AppState& state, DesktopBackend& desktop, AIContr
 
   // The library's section draws its own "AI" header.
   QFormLayout* engine = section(QString());
-  engineSection_ = new sibra::SibraAISettingsSection(ai.sibraAI());
+  sibra::SibraAISettingsSection::PasteText paste;
+  if (clipboard != nullptr)
+    paste = [clipboard](QObject* owner, std::function<void(QString)> then) {
+      // A key is a line: another program's endless copy is left at the limit.
+      clipboard->bytes("text/plain", pastedKeyLimit, owner, [then = std::move(then)](ClipboardReader::Bytes read) {
+        auto* bytes = std::get_if<QByteArray>(&read);
+        then(bytes != nullptr ? QString::fromUtf8(*bytes) : QString());
+      });
+    };
+  engineSection_ = new sibra::SibraAISettingsSection(ai.sibraAI(), std::move(paste));
   engine->addRow(engineSection_);
 
   QFormLayout* withEngine = section(tr("With the AI engine"));

@@ -16,6 +16,7 @@ class SibraAISettingsSection;
 namespace pictrove {
 
 class AIController;
+class ClipboardContents;
 
 // The AI tab: each feature's switch and why it can't run, the caption and
 // translation choices, what this computer offers, the engine library's own
@@ -25,7 +26,8 @@ class AISettingsView final : public SettingsForm {
 
  public:
   // `makeAI` gives the AI controller, made with the tab if it isn't yet.
-  AISettingsView(AppState& state, DesktopBackend& desktop, AIController& ai);
+  // `clipboard` may be null: a key is then pasted from Qt's clipboard.
+  AISettingsView(AppState& state, DesktopBackend& desktop, AIController& ai, ClipboardContents* clipboard = nullptr);
 
   sibra::SibraAISettingsSection& engineSection() const { return *engineSection_; }
   QComboBox* translateInto() const { return translateInto_; }

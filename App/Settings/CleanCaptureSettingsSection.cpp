@@ -1,5 +1,6 @@
 #include "App/Settings/CleanCaptureSettingsSection.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 #include "App/Settings/SettingsForm.h"
@@ -73,11 +74,16 @@ CleanCaptureSettingsSection::CleanCaptureSettingsSection(SettingsForm& form, Acc
   form.caption(clean, tr("Applies to area, element and full-screen screenshots, Capture Same Area Again and agent "
                          "screenshots, without changing anything on your screen. Window captures never include these. "
                          "Recordings aren't changed: use Hide desktop icons and Do Not Disturb in Recording."));
+  // As last heard at once, and as the bus says now once it answers.
+  checkAccessibility();
 }
 
 void CleanCaptureSettingsSection::checkAccessibility() {
-  accessibilityAllowed_ = accessibility_.elementsAnswer();
-  form_.redraw();
+  accessibility_.askAgain([self = QPointer<CleanCaptureSettingsSection>(this)] {
+    if (!self) return;
+    self->accessibilityAllowed_ = self->accessibility_.elementsAnswer();
+    self->form_.redraw();
+  });
 }
 
 }  // namespace pictrove

@@ -11,6 +11,8 @@
 
 namespace pictrove {
 
+class ClipboardContents;
+
 class AgentToast;
 class AIController;
 class AccessibilityProbe;
@@ -73,6 +75,8 @@ struct SettingsUses {
   std::function<void()> registerHotkeys = nullptr;
   // The desktop's own screenshot key bindings.
   std::function<std::unique_ptr<DesktopScreenshotKeys>()> desktopScreenshotKeys = nullptr;
+  // The clipboard, for a key pasted in the AI tab; none reads Qt's.
+  ClipboardContents* clipboard = nullptr;
 };
 
 }  // namespace pictrove

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include <QScrollArea>
+#include <QLabel>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QFrame>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "App/Agents/AgentSettingsView.h"
@@ -16,6 +22,7 @@
 #include "App/Settings/RecordingSettingsView.h"
 #include "App/Settings/ShortcutSettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/PageWheel.h"
 #include "App/Shell/Symbols.h"
@@ -67,7 +74,7 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
     case SettingsTab::recording:
       return new RecordingSettingsView(uses.state, uses.desktop, uses.recording, uses.accessibility);
     case SettingsTab::agents: return new AgentSettingsView(uses.agents);
-    case SettingsTab::ai: return new AISettingsView(uses.state, uses.desktop, uses.ai);
+    case SettingsTab::ai: return new AISettingsView(uses.state, uses.desktop, uses.ai, uses.clipboard);
     case SettingsTab::actions:
       return new ActionSettingsView(uses.state, uses.desktop, uses.hotkeys, uses.hotkeyBackend,
                                     [&coordinator](SettingsTab to) { coordinator.showSettings(to); });
@@ -78,8 +85,10 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
 
 }  // namespace
 
-SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordinator) : coordinator_(coordinator) {
+SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordinator)
+    : uses_(uses), coordinator_(coordinator) {
   setWindowTitle(tr("Pictrove Settings"));
+  CloseKeys::install(*this);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowMaximizeButtonHint);
   setMinimumSize(minimumWidth, minimumHeight);
@@ -100,13 +109,8 @@ SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordina
   tabs_ = new QStackedWidget;
   layout->addWidget(tabs_, 1);
   for (SettingsTab tab : SettingsTabs::shownOrder) {
-    QWidget* page = makePage(tab, uses, coordinator_);
-    if (page == nullptr) continue;
     TabFace f = face(tab);
-    pages_[tab] = page;
-    // Named as its tab, so a screen reader says which page a tab showed.
-    page->setAccessibleName(tr(f.title));
-    tabs_->addWidget(page);
+    pages_[tab] = nullptr;
     tabBar_->addTab(tab, Symbols::icon(f.symbol), tr(f.title));
   }
   // One row of tabs when it first opens, wider than usual for a large font.
@@ -120,16 +124,61 @@ SettingsView::SettingsView(const SettingsUses& uses, WindowCoordinator& coordina
   });
   connect(tabs_, &QStackedWidget::currentChanged, this, [this](int index) {
     for (const auto& [tab, page] : pages_)
-      if (tabs_->indexOf(page) == index) {
+      if (page != nullptr && tabs_->indexOf(page) == index) {
         tabBar_->setCurrent(tab);
         coordinator_.setSettingsTab(tab);
       }
   });
 }
 
-QWidget* SettingsView::page(SettingsTab tab) const {
+QWidget* SettingsView::page(SettingsTab tab) {
   auto it = pages_.find(tab);
-  return it == pages_.end() ? nullptr : it->second;
+  if (it == pages_.end()) return nullptr;
+  if (it->second == nullptr) {
+    QWidget* made = makePage(tab, uses_, coordinator_);
+    if (made == nullptr) return nullptr;
+    // Named as its tab, so a screen reader says which page a tab showed.
+    made->setAccessibleName(tr(face(tab).title));
+    it->second = made;
+    // Added without showing it: the tab shown stays the coordinator's.
+    const QSignalBlocker quiet(tabs_);
+    QWidget* shown = tabs_->currentWidget();
+    tabs_->addWidget(made);
+    if (shown != nullptr) tabs_->setCurrentWidget(shown);
+  }
+  return it->second;
+}
+
+QWidget* SettingsView::reveal(SettingsTab tab, const QString& name) {
+  auto* form = qobject_cast<QScrollArea*>(page(tab));
+  if (form == nullptr || form->widget() == nullptr) return nullptr;
+  auto words = [](QString text) { return text.remove(QLatin1Char('&')).trimmed(); };
+  // Its own words first, then words that begin with them ("Beautify
+  // screenshots" for Beautify): a switch, a row's label, a section's title.
+  QWidget* found = nullptr;
+  for (bool exactly : {true, false}) {
+    auto named = [&](const QString& text) {
+      const QString shown = words(text);
+      return exactly ? shown == name : shown.startsWith(name + QLatin1Char(' '));
+    };
+    for (QAbstractButton* button : form->widget()->findChildren<QAbstractButton*>())
+      if (!found && named(button->text())) found = button;
+    for (QLabel* label : form->widget()->findChildren<QLabel*>())
+      if (!found && named(label->text())) found = label->buddy() != nullptr ? label->buddy() : label;
+    // A section named after it: its first switch.
+    for (QGroupBox* box : form->widget()->findChildren<QGroupBox*>())
+      if (!found && named(box->title())) {
+        QList<QCheckBox*> switches = box->findChildren<QCheckBox*>();
+        found = switches.isEmpty() ? static_cast<QWidget*>(box) : switches.front();
+      }
+    if (found) break;
+  }
+  if (found == nullptr) return nullptr;
+  // Laid out first, so that its place is known.
+  form->widget()->adjustSize();
+  form->ensureWidgetVisible(found, 0, form->viewport()->height() / 3);
+  if (found->focusPolicy() != Qt::NoFocus) found->setFocus(Qt::OtherFocusReason);
+  return found;
 }
 
 void SettingsView::showSelectedTab() {

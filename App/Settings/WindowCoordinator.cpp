@@ -36,4 +36,9 @@ void WindowCoordinator::showSettings(SettingsTab tab) {
   settingsWindow_->activateWindow();
 }
 
+void WindowCoordinator::showSetting(SettingsTab tab, const QString& name) {
+  showSettings(tab);
+  settingsWindow_->reveal(tab, name);
+}
+
 }  // namespace pictrove

@@ -30,6 +30,9 @@ class WindowCoordinator final : public QObject {
   // Selects the tab, makes the window when there is none (centred once) and
   // brings it to the front.
   void showSettings(SettingsTab tab);
+  // As `showSettings`, with the setting called `name` scrolled into view and
+  // given the keyboard.
+  void showSetting(SettingsTab tab, const QString& name);
   QWidget* settingsWindow() const;
 
  Q_SIGNALS:

@@ -151,6 +151,11 @@ void AppDelegate::applicationDidFinishLaunching() {
       });
   // And what it couldn't get into the save folder goes there now.
   uses_.capture.placeLeftScreenshots();
+  // Edits a signal's quit ended unsaved open again, and the person is told.
+  if (hooks_.reopenKeptEdits)
+    hooks_.reopenKeptEdits([self = QPointer<AppDelegate>(this)](const std::vector<std::string>& names) {
+      if (self) self->tellKeptEdits(names);
+    });
   if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
   statusItem_ = std::make_unique<QSystemTrayIcon>(menuBarIcon(darkPanel_));
   statusItem_->setToolTip(QStringLiteral("Pictrove"));
@@ -239,6 +244,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   quickAccess_ = std::make_unique<QuickAccessController>(uses_.cards, std::move(desktop));
   quickAccess_->services.notch = notch_.get();
   quickAccess_->services.showHistory = hooks_.showHistory;
+  quickAccess_->services.compress = [this](const CaptureItem& item) { uses_.actions.compressToSize().ask(item); };
   quickAccess_->services.agents = &uses_.sendToAgent;
   captureAI_ = std::make_unique<QuickAccessAI>(
       uses_.state, uses_.ai, QuickAccessAI::Hooks{[this](const ActionID& id, const PaletteTarget& target) {
@@ -328,6 +334,8 @@ void AppDelegate::requestQuit() {
   QPointer<AppDelegate> self(this);
   hooks_.closeEditors([self](bool allClosed) {
     if (!self || self->ended_) return;
+    // Answered: what the editors held is saved, let go or still open.
+    if (std::exchange(self->editsKept_, false) && self->hooks_.forgetKeptEdits) self->hooks_.forgetKeptEdits();
     // Kept open: nothing ends, the tray and the windows stay.
     if (!allClosed) {
       self->quitting_ = false;
@@ -338,6 +346,10 @@ void AppDelegate::requestQuit() {
 }
 
 void AppDelegate::quitOnSignal() {
+  if (!editsKept_ && hooks_.keepEdits) {
+    hooks_.keepEdits();
+    editsKept_ = true;
+  }
   if (quitting_) endNow();
   else requestQuit();
 }
@@ -380,6 +392,19 @@ void AppDelegate::tellLeftovers(const std::vector<std::filesystem::path>& kept) 
                 .arg(QString::fromStdString(where))
                 .toStdString();
   uses_.alerts.show(tr("About your recording").toStdString(), sentence);
+}
+
+void AppDelegate::tellKeptEdits(const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  const std::string sentence =
+      names.size() == 1
+          ? tr("Pictrove ended before your edit of %1 was saved. It's open in the editor again, not saved yet.")
+                .arg(QString::fromStdString(names.front()))
+                .toStdString()
+          : tr("Pictrove ended before %1 edits were saved. They're open in the editor again, not saved yet.")
+                .arg(names.size())
+                .toStdString();
+  uses_.alerts.show(tr("About your edits").toStdString(), sentence);
 }
 
 void AppDelegate::updateIndicator() {

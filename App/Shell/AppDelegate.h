@@ -122,6 +122,12 @@ class AppDelegate final : public QObject {
     // Closes the editors for the quit, each asking as a close does: false
     // when the person keeps one open.
     std::function<void(std::function<void(bool allClosed)>)> closeEditors;
+    // What the editors hold unsaved, kept against a signal's quit that ends
+    // unanswered, forgotten once answered; the next start opens it again,
+    // `reopened` hearing the names.
+    std::function<void()> keepEdits;
+    std::function<void()> forgetKeptEdits;
+    std::function<void(std::function<void(const std::vector<std::string>& names)> reopened)> reopenKeptEdits;
   };
 
   AppDelegate(Uses uses, Hooks hooks);
@@ -142,7 +148,9 @@ class AppDelegate final : public QObject {
   // start finds it. Asked again meanwhile, it goes on with the quit under way.
   void requestQuit();
   // A termination signal: the first quits as `requestQuit` does, one that
-  // comes while a quit is under way ends the application at once.
+  // comes while a quit is under way ends the application at once. Either
+  // way what the editors hold unsaved is kept first: nobody may be there to
+  // answer (a logout sends one), and the next start offers it again.
   void quitOnSignal();
   static constexpr std::chrono::milliseconds quitWaitLimit{4000};
   void applicationWillTerminate();
@@ -173,6 +181,8 @@ class AppDelegate final : public QObject {
   void finishThenQuit();
   void endNow();
   // Says what a run that ended before its recording was saved left.
+  // The edits a signal's quit left unsaved, opened again.
+  void tellKeptEdits(const std::vector<std::string>& names);
   void tellLeftovers(const std::vector<std::filesystem::path>& kept);
   // The cards and the notch leave the shell's windows; the palette, which
   // may be on a card, closes.
@@ -211,6 +221,8 @@ class AppDelegate final : public QObject {
   // A quit under way: asked, or past asking and waiting for a recording.
   bool quitting_ = false;
   bool ended_ = false;
+  // Edits were kept for a signal's quit whose question isn't answered yet.
+  bool editsKept_ = false;
 };
 
 }  // namespace pictrove

@@ -1,5 +1,7 @@
 #include "App/Shell/AppModel.h"
 
+#include "Core/Actions/ActionRequirement.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -214,7 +216,9 @@ AppModel::AppModel(Services services)
                               desktop.ownWindows(),
                               shellWindows_};
     CommandPalette::Hooks hooks;
-    hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
+    hooks.showSetting = [&requests](SettingsTab tab, const std::string& name) {
+      requests.showSetting(tab, QString::fromStdString(name));
+    };
     DesktopService& shown = *desktopService_;
     auto paletteDesktop = CommandPalette::Desktop::system(
         desktop.hotkeys(), [&shown](const std::filesystem::path& file) { shown.reveal(file); },
@@ -236,6 +240,7 @@ AppModel::AppModel(Services services)
   }
   makeWindows();
   connect(&requests_, &AppRequests::settingsAsked, windows_.get(), &WindowCoordinator::showSettings);
+  connect(&requests_, &AppRequests::settingAsked, windows_.get(), &WindowCoordinator::showSetting);
   connect(&requests_, &AppRequests::historyAsked, this, &AppModel::showHistory);
   connect(&requests_, &AppRequests::performAsked, this, &AppModel::perform);
   connect(&requests_, &AppRequests::hotkeysAsked, this, &AppModel::registerHotkeys);
@@ -302,6 +307,7 @@ void AppModel::makeCapture() {
   hooks.pasteMarkdown = [&paste = *smartPaste_](const CaptureItem& item) { return paste.extend(item); };
   hooks.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
   hooks.beep = [&shown = *desktopService_] { shown.beep(); };
+  hooks.reveal = [&shown = *desktopService_](const std::filesystem::path& file) { shown.reveal(file); };
   capture_ = std::make_unique<CaptureService>(std::move(uses), std::move(hooks));
 }
 
@@ -368,6 +374,7 @@ void AppModel::makeAgents() {
   hooks.keepInPlace = [&windows = desktop.ownWindows()](QWindow& window, const QRect& frame, ScreenCorner corner) {
     return windows.keepInPlace(window, frame, corner);
   };
+  hooks.noticeThroughDesktop = AgentIndicator::throughNotices(desktopService_->toast());
   agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), services_.makeAgentServer());
   connect(recording_.get(), &RecordingService::recordingSaved, agents_.get(),
           [&state = state_, &agents = *agents_, &ai = *ai_](const std::filesystem::path& file) {
@@ -383,7 +390,7 @@ void AppModel::recordingSaved(const std::filesystem::path& file, const CapturePr
 }
 
 void AppModel::makeActions() {
-  ActionRunner::Uses uses{state_,        services_.paths, *capture_,        *historyService_, *recording_,
+  ActionRunner::Uses uses{state_,        services_.paths, services_.defaults, *capture_,      *historyService_, *recording_,
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
                           *updates_,     *ai_,            *desktopService_,  shellWindows_,
@@ -430,6 +437,7 @@ SettingsUses AppModel::settingsUses() {
   uses.showHistory = [&requests = requests_] { requests.showHistory(); };
   uses.registerHotkeys = [&requests = requests_] { requests.registerHotkeys(); };
   uses.desktopScreenshotKeys = [&desktop = services_.desktop] { return desktop.makeScreenshotKeys(); };
+  uses.clipboard = clipboardContents_.get();
   return uses;
 }
 
@@ -539,7 +547,17 @@ void AppModel::perform(HotkeyAction action) {
       return;
     }
     case HotkeyAction::captureBar:
-      if (!preferences().captureModes.captureBar) windows_->showSettings(SettingsTab::capture);
+      if (!preferences().captureModes.captureBar) {
+        // The bar's key, while it is off, opens its switch, and says so.
+        windows_->showSetting(SettingsTab::capture, QString::fromUtf8(settingName(ActionRequirement::captureBar)->data()));
+        auto key = preferences().hotkeys.find(HotkeyAction::captureBar);
+        desktopService_->toast().show(
+            key == preferences().hotkeys.end()
+                ? tr("Turn on Capture bar here to use the capture bar.")
+                : tr("Turn on Capture bar here, then %1 shows the capture bar.")
+                      .arg(QString::fromStdString(key->second.display())),
+            QStringLiteral("rectangle.topthird.inset.filled"), 5);
+      }
       else captureBar_->toggle();
       return;
     case HotkeyAction::captureScrolling: task(&CaptureService::captureScrolling); return;
@@ -619,6 +637,15 @@ AppDelegate& AppModel::makeDelegate() {
   hooks.closeEditors = [&editors = editors_](std::function<void(bool)> done) {
     if (editors) editors->closeBeforeQuit(std::move(done));
     else done(true);
+  };
+  hooks.keepEdits = [&editors = editors_] {
+    if (editors) editors->keepUnsaved();
+  };
+  hooks.forgetKeptEdits = [&editors = editors_] {
+    if (editors) editors->forgetKept();
+  };
+  hooks.reopenKeptEdits = [&editors = editors_](std::function<void(const std::vector<std::string>&)> reopened) {
+    if (editors) editors->reopenKept(std::move(reopened));
   };
   delegate_ = std::make_unique<AppDelegate>(std::move(uses), std::move(hooks));
   return *delegate_;

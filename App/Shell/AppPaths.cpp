@@ -29,6 +29,13 @@ AppPaths AppPaths::fromEnvironment(Environment environment) {
   return paths;
 }
 
+void AppPaths::makeOwnFolders() const {
+  // What can't be made or closed here is met again, and told, where a file
+  // of ours is written.
+  for (const std::filesystem::path& folder : {settingsFile.parent_path(), dataFolder, stateFolder, cacheFolder})
+    if (!folder.empty()) (void)PrivateDirectory::ensure(folder);
+}
+
 std::vector<std::filesystem::path> AppPaths::holdingFolders() const {
   std::vector<std::filesystem::path> folders;
   if (!stateFolder.empty()) folders.push_back(stateFolder / holdingFolderName);

@@ -23,6 +23,12 @@ struct AppPaths {
 
   // $XDG_CONFIG_HOME/autostart, beside our own configuration folder.
   std::filesystem::path autostartFolder() const { return settingsFile.parent_path().parent_path() / "autostart"; }
+  // Makes the settings', data, state and cache folders and the base folders
+  // above them that are missing, each 0700, and closes ours to others: at
+  // the start, before a library we load (the sound's cache) makes a base
+  // folder open to everyone for files of its own.
+  void makeOwnFolders() const;
+
   std::filesystem::path historyFile() const { return dataFolder / "History.json"; }
   std::filesystem::path historyFolder() const { return dataFolder / "History"; }
   std::filesystem::path searchIndexFile() const { return dataFolder / "SearchIndex.json"; }

@@ -5,6 +5,7 @@
 // signals, so that a feature made before the window it asks for holds no
 // road back into the root; the root connects each once what answers is up.
 #include <QObject>
+#include <QString>
 
 #include "App/Settings/SettingsTab.h"
 #include "Core/Hotkeys/HotkeyAction.h"
@@ -16,6 +17,8 @@ class AppRequests final : public QObject {
 
  public:
   void showSettings(SettingsTab tab);
+  // Settings at a tab, with the setting called `name` in view.
+  void showSetting(SettingsTab tab, const QString& name);
   void showHistory();
   void perform(HotkeyAction action);
   void registerHotkeys();
@@ -24,6 +27,7 @@ class AppRequests final : public QObject {
 
  Q_SIGNALS:
   void settingsAsked(SettingsTab tab);
+  void settingAsked(SettingsTab tab, const QString& name);
   void historyAsked();
   void performAsked(HotkeyAction action);
   void hotkeysAsked();

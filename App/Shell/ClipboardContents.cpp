@@ -30,22 +30,30 @@ ClipboardContents::~ClipboardContents() { reader_.setChangedHandler(nullptr); }
 
 const QMimeData* ClipboardContents::held() const { return ours_ != nullptr ? ours_->heldCopy() : nullptr; }
 
+namespace {
+
+void name(const QUrl& url, ClipboardContents::Offer& offer) {
+  if (url.isLocalFile()) offer.files.emplace_back(url.toLocalFile().toStdString());
+  else offer.namesOthers = true;
+}
+
+}  // namespace
+
 ClipboardContents::Offer ClipboardContents::offerOf(const QMimeData& data) {
   Offer offer;
   for (const QString& format : data.formats()) offer.types.push_back(format.toStdString());
-  if (data.hasUrls()) offer.urls = data.urls();
+  if (data.hasUrls())
+    for (const QUrl& url : data.urls()) name(url, offer);
   return offer;
 }
 
-QList<QUrl> ClipboardContents::urlsOf(const QByteArray& uriList) {
+void ClipboardContents::readList(const QByteArray& uriList, Offer& offer) {
   // RFC 2483: one to a line, comments begin with '#'.
-  QList<QUrl> urls;
   for (QByteArray line : uriList.split('\n')) {
     line = line.trimmed();
     if (line.isEmpty() || line.startsWith('#')) continue;
-    urls.append(QUrl(QString::fromUtf8(line)));
+    name(QUrl(QString::fromUtf8(line)), offer);
   }
-  return urls;
 }
 
 void ClipboardContents::offer(Background::Guard owner, std::function<void(Answer)> then) {
@@ -57,15 +65,27 @@ void ClipboardContents::offer(Background::Guard owner, std::function<void(Answer
     }
     Offer offer{std::move(std::get<std::vector<std::string>>(types)), {}};
     if (std::find(offer.types.begin(), offer.types.end(), uriList) == offer.types.end()) return then(std::move(offer));
-    // The files it names; a list that can't be read names none.
-    reader->bytes(uriList, owner, [offer = std::move(offer), then = std::move(then)](ClipboardReader::Bytes list) mutable {
-      if (auto* bytes = std::get_if<QByteArray>(&list)) offer.urls = urlsOf(*bytes);
-      then(std::move(offer));
-    });
+    // The files it names, read and parsed off the GUI thread: a list may be
+    // long, and its owner slow.
+    reader->bytes(uriList, largestList, owner,
+                  [offer = std::move(offer), owner, then = std::move(then)](ClipboardReader::Bytes list) mutable {
+                    auto* bytes = std::get_if<QByteArray>(&list);
+                    if (bytes == nullptr) {
+                      offer.unlisted = true;
+                      return then(std::move(offer));
+                    }
+                    Background::run(
+                        Background::pool(), owner,
+                        [offer = std::move(offer), bytes = std::move(*bytes)]() mutable {
+                          readList(std::exchange(bytes, {}), offer);
+                          return std::move(offer);
+                        },
+                        [then = std::move(then)](Offer parsed) mutable { then(std::move(parsed)); });
+                  });
   });
 }
 
-void ClipboardContents::bytes(const std::string& mimeType, Background::Guard owner,
+void ClipboardContents::bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
                               std::function<void(ClipboardReader::Bytes)> then) {
   if (const QMimeData* ours = held()) {
     const QString type = QString::fromStdString(mimeType);
@@ -81,23 +101,23 @@ void ClipboardContents::bytes(const std::string& mimeType, Background::Guard own
           std::move(then));
     return then(ours->data(type));
   }
-  reader_.bytes(mimeType, owner, std::move(then));
+  reader_.bytes(mimeType, limit, owner, std::move(then));
 }
 
-std::optional<ClipboardContents::Offer> ClipboardContents::known() {
+std::shared_ptr<const ClipboardContents::Offer> ClipboardContents::known() {
   // Following starts with the first question, also while our own copy is
   // held: the change that ends it is what a held file waits for.
   if (!following_) {
     following_ = true;
     if (held() == nullptr) refresh();
   }
-  if (const QMimeData* ours = held()) return offerOf(*ours);
+  if (const QMimeData* ours = held()) return std::make_shared<const Offer>(offerOf(*ours));
   return known_;
 }
 
 bool ClipboardContents::mayName(const std::filesystem::path& file) {
-  std::optional<Offer> now = known();
-  return !now || now->urls.contains(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  std::shared_ptr<const Offer> now = known();
+  return !now || now->unlisted || std::find(now->files.begin(), now->files.end(), file) != now->files.end();
 }
 
 void ClipboardContents::changedOutside() {
@@ -107,17 +127,11 @@ void ClipboardContents::changedOutside() {
 }
 
 void ClipboardContents::refresh() {
-  // A change while the last one is read is read after it.
-  if (reading_) {
-    stale_ = true;
-    return;
-  }
-  reading_ = true;
-  stale_ = false;
-  offer(this, [this](Answer answer) {
-    reading_ = false;
-    if (stale_) return refresh();
-    if (auto* offer = std::get_if<Offer>(&answer)) known_ = std::move(*offer);
+  // The owner before is no longer asked: its read, however far it got,
+  // ends, and the new owner's begins at once.
+  follow_.cancelAll();
+  offer(follow_, [this](Answer&& answer) {
+    if (auto* offer = std::get_if<Offer>(&answer)) known_ = std::make_shared<const Offer>(std::move(*offer));
     else known_.reset();
     Q_EMIT knownChanged();
   });

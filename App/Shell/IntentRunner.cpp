@@ -99,9 +99,9 @@ void IntentRunner::run(IntentCommand command, Done done) {
 void IntentRunner::openLastCapture(const Done& done) {
   HistoryService& history = services_.history;
   history.pruneHistory();
-  std::vector<HistoryEntry> newest = history.history().recent(1);
-  if (newest.empty()) return done(IntentProblem::noCaptures());
-  const HistoryEntry& entry = newest.front();
+  std::optional<HistoryEntry> last = history.history().lastCapture();
+  if (!last) return done(IntentProblem::noCaptures());
+  const HistoryEntry& entry = *last;
   if (services_.activate) services_.activate();
   if (entry.kind == CaptureKind::recording) {
     if (services_.openInDefaultApp) services_.openInDefaultApp(entry);

@@ -1,4 +1,5 @@
 #include "App/Shell/StatusWindow.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shortcuts/DesktopShortcutService.h"
 
 #include <QFontDatabase>
@@ -64,6 +65,7 @@ StatusWindow::StatusWindow(StatusMenu::Uses menu, std::function<Date()> now,
                            std::function<void(QWindow&)> passFocusOn)
     : QWidget(nullptr, Qt::Window), uses_(std::move(menu)), now_(std::move(now)), passFocusOn_(std::move(passFocusOn)) {
   setWindowTitle(QString::fromLatin1(title));
+  CloseKeys::install(*this);
   setObjectName(QStringLiteral("statusWindow"));
   setAttribute(Qt::WA_QuitOnClose, false);
   new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
+#include <QTimer>
 
 #include "App/Shell/MakerPalette.h"
 
@@ -164,6 +166,9 @@ Source sourceOf(const Entry& entry) {
   return source;
 }
 
+// What the theme has for `entry`, looked up once; GUI thread.
+const Source& known(const Entry& entry);
+
 // Draws its source icon; a monochrome one in one colour, chosen from the
 // palette when it is drawn, so the icon follows a light or dark palette.
 // The theme is searched when the icon is first drawn or measured, not when
@@ -217,18 +222,43 @@ class SymbolEngine final : public QIconEngine {
     return c;
   }
 
-  const Source& source() {
-    if (!source_) source_ = sourceOf(*entry_);
-    return *source_;
-  }
+  const Source& source() { return known(*entry_); }
 
   QString name_;
   const Entry* entry_;
-  std::optional<Source> source_;
   std::optional<QColor> color_;
 };
 
+const Source& known(const Entry& entry) {
+  // Each symbol is looked up in the theme once, not once for each of its
+  // icons: a miss searches every folder of every theme, some of them
+  // without a cache (the user's own), and a window of fifty icons stood
+  // still for that. Looked up again once the theme changed.
+  static std::array<std::optional<Source>, entries.size()> sources;
+  static QString theme;
+  if (QIcon::themeName() != theme) {
+    theme = QIcon::themeName();
+    for (auto& source : sources) source.reset();
+  }
+  std::optional<Source>& source = sources[std::size_t(&entry - entries.data())];
+  if (!source) source = sourceOf(entry);
+  return *source;
+}
+
 }  // namespace
+
+void lookUpWhileIdle(QObject* context) {
+  // One symbol a turn: none holds the event loop more than a few
+  // milliseconds, and the windows opened later find them all.
+  auto next = std::make_shared<std::size_t>(0);
+  auto* timer = new QTimer(context);
+  timer->setInterval(idleLookupGap);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, next] {
+    if (*next >= entries.size()) return timer->deleteLater();
+    known(entries[(*next)++]);
+  });
+  QTimer::singleShot(idleLookupStart, timer, [timer] { timer->start(); });
+}
 
 std::span<const Entry> table() { return entries; }
 

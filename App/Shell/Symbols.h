@@ -5,6 +5,7 @@
 // name, or into Pictrove's own drawing where the theme has none, so an icon
 // is never missing. Monochrome icons take the palette's ink colour when they
 // are drawn, so they follow a light or dark palette.
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 class QAbstractButton;
 class QAction;
+class QObject;
 
 namespace pictrove::Symbols {
 
@@ -37,6 +39,11 @@ const Entry* find(std::string_view symbol);
 inline constexpr const char* fallbackTheme = "Adwaita";
 // Makes the desktop's theme and the fallback theme reachable. Once, before a window shows.
 void installThemes();
+// Looks every symbol up in the theme a little at a time, starting a while
+// after the start, while `context` lives; a window opened later then draws
+// its icons without searching the theme's folders.
+void lookUpWhileIdle(QObject* context);
+inline constexpr std::chrono::milliseconds idleLookupStart{3000}, idleLookupGap{30};
 
 // The icon of a symbol name, drawn in the palette's ink colour when it is a
 // monochrome one, or in `color` when one is given. Null for a name the table

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "App/Shell/AppState.h"
+#include "App/Shell/CloseKeys.h"
 #include "Core/Base/Json.h"
 #include "SibraKit/SibraWhatsNew/ReleaseNotes.h"
 #include "SibraKit/SibraWhatsNew/WhatsNew.h"
@@ -38,6 +39,7 @@ void WhatsNewWindow::show() {
                                                      Qt::CustomizeWindowHint);
     window_->setObjectName(QStringLiteral("whatsNewWindow"));
     window_->setWindowTitle(QObject::tr("What's New"));
+    CloseKeys::install(*window_);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* window = window_.get();

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "App/Settings/SettingsForm.h"
+#include "App/Shell/CloseKeys.h"
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 #include "App/Sync/SyncService.h"
@@ -38,6 +39,7 @@ OtherComputersWindow::OtherComputersWindow(SyncService& sync, ClipboardWriter& c
                                            std::function<void()> showSettings)
     : sync_(sync), clipboard_(clipboard), now_(std::move(now)), showSettings_(std::move(showSettings)) {
   setWindowTitle(tr("Captures on Other Computers"));
+  CloseKeys::install(*this);
   setObjectName(QStringLiteral("otherComputersWindow"));
   setAttribute(Qt::WA_QuitOnClose, false);
   setAutoFillBackground(true);

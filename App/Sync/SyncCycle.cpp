@@ -6,6 +6,7 @@
 #include <system_error>
 #include <variant>
 
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Sync/HistorySync.h"
 #include "Core/Sync/PreferenceSync.h"
 #include "Core/Sync/SettingsSync.h"
@@ -387,7 +388,7 @@ class Run {
     }
     std::int64_t spent = expected;
     auto settle = [&] { budget += expected - spent; };
-    fs::create_directories(target->parent_path(), error);
+    error = PrivateDirectory::makeMissing(target->parent_path());
     if (error) {
       one.fileError = syncFileError(error.value());
       spent = 0;

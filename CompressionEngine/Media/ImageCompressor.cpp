@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Unicode.h"
 #include "CompressionEngine/Media/ExifBlock.h"
 #include "CompressionEngine/Media/FileSize.h"
@@ -207,7 +208,7 @@ Outcome<ImageCompressionResult> ImageCompressor::compress(const InspectedImage& 
   if (!VideoCompressor::isPlainFileName(name))
     return EngineFailure(MediaError::encodingFailed("the file name can't be used."));
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  error = PrivateDirectory::makeMissing(folder);
   if (error) return EngineFailure(error);
   if (image.info.width * image.info.height > mostPixels) return unreadableImage();
   auto bytes = ImageExporter::readFile(image.url);

@@ -5,6 +5,7 @@
 #include "CompressionEngine/Core/CompressionPlanner.h"
 #include "CompressionEngine/Media/ContainerBytes.h"
 #include "CompressionEngine/Media/FileSize.h"
+#include "Core/Base/PrivateDirectory.h"
 
 namespace pictrove::engine::VideoCompressor {
 
@@ -42,7 +43,7 @@ Outcome<CompressionResult> compress(const Encoder& encoder, const InspectedVideo
   // Checked before anything is written: the name is joined to the folder.
   if (!isPlainFileName(fileName)) return EngineFailure(MediaError::encodingFailed("the file name can't be used."));
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  error = PrivateDirectory::makeMissing(folder);
   if (error) return EngineFailure(error);
 
   std::optional<TrimRange> effective;

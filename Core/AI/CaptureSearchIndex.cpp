@@ -4,201 +4,30 @@
 #include <cstring>
 #include <filesystem>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "Core/AI/MarkedRuns.h"
+#include "Core/AI/SearchScoring.h"
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Core/AI/SnippetFinder.h"
-#include "Core/Base/AsciiRuns.h"
+#include "Core/AI/WordFolding.h"
 #include "Core/Base/StrictJson.h"
-#include "Core/Base/Unicode.h"
 #include "Core/Base/Words.h"
 
 namespace pictrove {
 
-// What folding keeps between texts; outside the file's own namespace, since
-// the index's member type derives from it.
-struct FoldScratch {
-  std::unordered_map<std::string, std::string> runs;
-  std::string lowered;
-  std::vector<std::uint64_t> marks;
-};
-
 namespace {
 
 using Slot = SearchWordIndex::Slot;
-
-bool isAsciiLetterOrNumber(char c) {
-  return static_cast<unsigned char>((c | 0x20) - 'a') < 26 || static_cast<unsigned char>(c - '0') < 10;
-}
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool isLetterOrNumber(std::string_view character) {
-  std::u32string scalars = Unicode::toUtf32(character);
-  if (scalars.empty()) return false;
-  return Unicode::isAlphabetic(scalars.front()) || Unicode::hasNumericType(scalars.front());
-}
-
-std::vector<std::string> splitAtSpaces(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) words.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
-}
-
-// The full folding of text with characters beyond ASCII.
-std::string normalizedThroughIcu(std::string_view text) {
-  std::string folded = Unicode::withoutDiacritics(Unicode::caseFolded(Unicode::widthFolded(text)));
-  std::string spaced;
-  spaced.reserve(folded.size());
-  for (std::string_view character : Unicode::graphemes(folded)) {
-    if (isLetterOrNumber(character)) {
-      spaced += character;
-    } else {
-      spaced += ' ';
-    }
-  }
-  return Words::joined(splitAtSpaces(spaced));
-}
-
-// Writes ASCII `text` lowered to `out` and sets a bit in `marks` for each
-// letter or number.
-void lowerMarking(std::string_view text, char* out, std::uint64_t* marks) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  const __m128i a = _mm_set1_epi8('a');
-  const __m128i zero = _mm_set1_epi8('0');
-  const __m128i letterSpan = _mm_set1_epi8(25);
-  const __m128i digitSpan = _mm_set1_epi8(9);
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i lower = _mm_or_si128(bytes, caseBit);
-    const __m128i fromA = _mm_sub_epi8(lower, a);
-    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, letterSpan), fromA);
-    const __m128i fromZero = _mm_sub_epi8(bytes, zero);
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, digitSpan), fromZero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm_or_si128(_mm_and_si128(letter, lower), _mm_and_si128(digit, bytes)));
-    const auto mask = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_or_si128(letter, digit)));
-    marks[i / 64] |= mask << (i % 64);
-  }
-#endif
-  for (; i < text.size(); ++i) {
-    out[i] = asciiLower(text[i]);
-    if (isAsciiLetterOrNumber(text[i])) marks[i / 64] |= std::uint64_t{1} << (i % 64);
-  }
-}
-
-// Hands the folded words of `text` to `sink`: runs of lowered ASCII with
-// their letters and numbers marked (`lowered`), and single words (`word`). ASCII folds byte
-// by byte. Text beyond ASCII folds in runs that end only after an ASCII
-// white-space byte that an ASCII byte follows: no folding, composition or
-// character reaches across such a place, so each run folds on its own.
-
-template <typename Sink>
-void foldWords(std::string_view text, FoldScratch* scratch, Sink&& sink) {
-  FoldScratch once;
-  FoldScratch& kept = scratch != nullptr ? *scratch : once;
-  std::string& lowered = kept.lowered;
-  std::vector<std::uint64_t>& marks = kept.marks;
-  auto* foldings = scratch != nullptr ? &scratch->runs : nullptr;
-  auto ascii = [&](std::size_t begin, std::size_t end) {
-    // Lowered in one pass that also marks the letters and numbers; the words
-    // are the runs of marks.
-    const std::size_t length = end - begin;
-    lowered.resize(length);
-    // A short run, as a query is, is marked without taking memory.
-    std::uint64_t few[4] = {};
-    std::uint64_t* bits = few;
-    if (length / 64 + 1 > std::size(few)) {
-      marks.assign(length / 64 + 1, 0);
-      bits = marks.data();
-    }
-    lowerMarking(text.substr(begin, length), lowered.data(), bits);
-    sink.lowered(std::string_view(lowered), bits);
-  };
-  auto folded = [&](std::string_view run) {
-    std::string once;
-    const std::string* words = &once;
-    if (foldings == nullptr) {
-      once = normalizedThroughIcu(run);
-    } else {
-      auto [found, added] = foldings->try_emplace(std::string(run));
-      if (added) found->second = normalizedThroughIcu(run);
-      words = &found->second;
-    }
-    const std::string_view all = *words;
-    for (std::size_t start = 0; start < all.size();) {
-      std::size_t end = all.find(' ', start);
-      if (end == std::string_view::npos) end = all.size();
-      if (end > start) sink.word(all.substr(start, end - start));
-      start = end + 1;
-    }
-  };
-  for (std::size_t begin = 0; begin < text.size();) {
-    const std::size_t beyond = AsciiRuns::nextBeyond(text, begin);
-    if (beyond == text.size()) {
-      ascii(begin, beyond);
-      break;
-    }
-    // The run holding it starts after the last white space before it that
-    // an ASCII byte follows, and ends after the first white space after it
-    // that an ASCII byte (or the end) follows.
-    std::size_t start = beyond;
-    while (start > begin && !isAsciiWhiteSpace(text[start - 1])) --start;
-    if (start == beyond && start > begin) {
-      // White space right before it: that place is no cut.
-      --start;
-      while (start > begin && !isAsciiWhiteSpace(text[start - 1])) --start;
-    }
-    ascii(begin, start);
-    std::size_t end = beyond;
-    while (end < text.size() &&
-           !(isAsciiWhiteSpace(text[end]) &&
-             (end + 1 == text.size() || static_cast<unsigned char>(text[end + 1]) < 0x80)))
-      ++end;
-    end = std::min(end + 1, text.size());
-    folded(text.substr(start, end - start));
-    begin = end;
-  }
-}
-
-// 0 when absent, `atStart` when some occurrence begins a word, else `inside`.
-int wordScore(const std::string& text, const std::string& word, int atStart, int inside) {
-  std::size_t position = text.find(word);
-  if (position == std::string::npos) return 0;
-  while (position != std::string::npos) {
-    if (position == 0 || text[position - 1] == ' ') return atStart;
-    position = text.find(word, position + word.size());
-  }
-  return inside;
-}
+using SearchScoring::nameOnlyScore;
+using SearchScoring::nameSource;
+using SearchScoring::queryWords;
 
 int nameScore(std::uint8_t level) {
   return level == SearchWordIndex::atStart ? 6 : level == SearchWordIndex::inside ? 3 : 0;
 }
 
-std::string nameSource(const std::string& path, const std::optional<std::string>& smartName) {
-  std::string name = std::filesystem::path(path).filename().stem().string();
-  name += ' ';
-  if (smartName) name += *smartName;
-  return name;
-}
-
 }  // namespace
 
-struct CaptureSearchIndex::Foldings : FoldScratch {};
+struct CaptureSearchIndex::Foldings : WordFolding::Scratch {};
 
 CaptureSearchIndex::CaptureSearchIndex(const std::vector<SearchIndexEntry>& list) {
   std::map<std::string, SearchIndexEntry> entries;
@@ -227,28 +56,6 @@ CaptureSearchIndex::CaptureSearchIndex(ByteArena texts, std::map<std::string, In
   for (const auto& node : entries_) slots_.insert(addWords(node.first, node.second, &foldings, true), node);
   // Nothing was removed: the slots keep their numbers.
   (void)words_.rebuild();
-}
-
-std::optional<CaptureSearchIndex> CaptureSearchIndex::withSavedWords(ByteArena&& texts,
-                                                                    std::map<std::string, IndexedCapture>&& entries,
-                                                                    std::string_view words) {
-  auto restored = SearchWordIndex::restored(words, entries.size());
-  if (!restored) return std::nullopt;
-  CaptureSearchIndex index;
-  index.entries_ = std::move(entries);
-  shareKeys(index.entries_);
-  index.texts_ = std::move(texts);
-  index.words_ = std::move(*restored);
-  Slot slot = 0;
-  for (const auto& node : index.entries_) index.slots_.insert(slot++, node);
-  return index;
-}
-
-std::string CaptureSearchIndex::savedWords() const {
-  std::vector<Slot> order;
-  order.reserve(entries_.size());
-  for (const auto& node : entries_) order.push_back(slots_.find(node.first));
-  return words_.saved(order);
 }
 
 CaptureSearchIndex::CaptureSearchIndex(const CaptureSearchIndex& other)
@@ -343,9 +150,9 @@ SearchWordIndex::Slot CaptureSearchIndex::addWords(const std::string& path, cons
     void word(std::string_view word) { index.addWord(word); }
     void lowered(std::string_view text, const std::uint64_t* marks) { index.addLowered(text, marks); }
   } words{words_};
-  foldWords(nameSource(path, item.smartName), foldings, words);
+  WordFolding::fold(nameSource(path, item.smartName), foldings, words);
   words_.startText();
-  foldWords(texts_.view(item.text), foldings, words);
+  WordFolding::fold(texts_.view(item.text), foldings, words);
   return words_.finish(deferring);
 }
 
@@ -446,113 +253,12 @@ std::string CaptureSearchIndex::normalize(std::string_view text, Foldings* foldi
     }
   } joined;
   joined.out.reserve(text.size());
-  foldWords(text, foldings, joined);
+  WordFolding::fold(text, foldings, joined);
   return joined.out;
 }
 
 std::optional<std::string> CaptureSearchIndex::snippet(const std::vector<std::string>& words, std::string_view text) {
   return SnippetFinder().find(words, text);
-}
-
-namespace {
-
-// The score of a capture the index doesn't hold, by its folded file name
-// alone; none when a word is missing from it.
-std::optional<int> nameOnlyScore(const std::string& name, const std::vector<std::string>& words,
-                                 const std::string& phrase) {
-  int score = 0;
-  for (const auto& word : words) {
-    const int points = wordScore(name, word, 6, 3);
-    if (points == 0) return std::nullopt;
-    score += points;
-  }
-  if (words.size() >= 2 && name.find(phrase) != std::string::npos) score += 6;
-  return score;
-}
-
-// The folded words of a query, collected as they are folded rather than
-// joined and split again.
-std::vector<std::string> queryWords(std::string_view query) {
-  struct Collected {
-    std::vector<std::string> words;
-    void word(std::string_view word) { words.emplace_back(word); }
-    void lowered(std::string_view text, const std::uint64_t* marks) {
-      MarkedRuns::forEach(marks, text.size(), [&](std::size_t begin, std::size_t end) {
-        words.emplace_back(text.substr(begin, end - begin));
-      });
-    }
-  } collected;
-  foldWords(query, nullptr, collected);
-  return std::move(collected.words);
-}
-
-// Whether `word`, lower-case ASCII, may stand in the file name of `path`:
-// false only when it surely doesn't.
-bool mayName(const std::string& path, const std::string& word) {
-  const void* slash = ::memrchr(path.data(), '/', path.size());
-  const std::string_view name =
-      slash ? std::string_view(path).substr(std::size_t(static_cast<const char*>(slash) - path.data()) + 1) : path;
-  // One pass tells most names apart: those beyond ASCII may fold into the
-  // word, and one without its first letter in either case can't hold it.
-  // The first search after a start reads every name of a long history this
-  // way: eight bytes at a time where the first letter is a folded one.
-  const char first = word.empty() ? 0 : word.front();
-  bool holdsFirst = word.empty();
-  std::size_t at = 0;
-  if (first & 0x20) {
-    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-    const std::uint64_t wanted = ones * static_cast<unsigned char>(first);
-    for (; at + 8 <= name.size(); at += 8) {
-      std::uint64_t bytes;
-      std::memcpy(&bytes, name.data() + at, 8);
-      if (bytes & highs) return true;
-      // A zero byte where a byte, its 0x20 bit set, is the first letter.
-      const std::uint64_t differs = (bytes | (ones * 0x20)) ^ wanted;
-      holdsFirst |= ((differs - ones) & ~differs & highs) != 0;
-    }
-  }
-  for (char c : name.substr(at)) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-    holdsFirst |= c == first || (c | 0x20) == first;
-  }
-  if (!holdsFirst) return false;
-  const auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::search(name.begin(), name.end(), word.begin(), word.end(),
-                     [&](char a, char b) { return lowered(a) == b; }) != name.end();
-}
-
-}  // namespace
-
-// Best first, newest first among equals, then in the history's order: in
-// the history's order first, then by score into runs that keep it, and each
-// run by date unless the history already has it newest first, as it mostly
-// does.
-void CaptureSearchIndex::order(std::vector<Found>& found, const std::vector<HistoryEntry>& entries) {
-  if (found.size() * 16 < entries.size()) {
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.position < b.position; });
-  } else {
-    std::vector<std::uint32_t> at(entries.size(), UINT32_MAX);
-    for (std::uint32_t i = 0; i < found.size(); ++i) at[found[i].position] = i;
-    std::vector<Found> inOrder;
-    inOrder.reserve(found.size());
-    for (std::uint32_t index : at)
-      if (index != UINT32_MAX) inOrder.push_back(found[index]);
-    found = std::move(inOrder);
-  }
-  int best = 0;
-  for (const Found& item : found) best = std::max(best, item.score);
-  std::vector<std::uint32_t> runStart(static_cast<std::size_t>(best) + 2, 0);
-  for (const Found& item : found) ++runStart[static_cast<std::size_t>(best - item.score) + 1];
-  for (std::size_t run = 1; run < runStart.size(); ++run) runStart[run] += runStart[run - 1];
-  std::vector<Found> ordered(found.size());
-  std::vector<std::uint32_t> next(runStart.begin(), runStart.end() - 1);
-  for (const Found& item : found) ordered[next[static_cast<std::size_t>(best - item.score)]++] = item;
-  const auto newer = [&](const Found& a, const Found& b) { return entries[a.position].date > entries[b.position].date; };
-  for (std::size_t run = 0; run + 1 < runStart.size(); ++run) {
-    const auto begin = ordered.begin() + runStart[run], end = ordered.begin() + runStart[run + 1];
-    if (!std::is_sorted(begin, end, newer)) std::stable_sort(begin, end, newer);
-  }
-  found = std::move(ordered);
 }
 
 std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const std::vector<HistoryEntry>& history,
@@ -580,11 +286,11 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
       if (at + 4 < history.size()) __builtin_prefetch(history[at + 4].path.data());
       const std::string& path = history[at].path;
       // An indexed capture's file name words are all words of the index.
-      if (ascii && !mayName(path, *absent)) continue;
+      if (ascii && !SearchScoring::mayName(path, *absent)) continue;
       const std::string name = normalize(std::filesystem::path(path).filename().stem().string() + ' ');
       if (const auto score = nameOnlyScore(name, words, phrase)) found.push_back({*score, at, byName});
     }
-    order(found, history);
+    SearchScoring::order(found, history);
     std::vector<SearchHit> hits;
     hits.reserve(found.size());
     for (const Found& item : found) hits.push_back(SearchHit{history[item.position], item.score, std::nullopt});
@@ -678,7 +384,7 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
   for (const auto& unindexed : history.unindexed_)
     if (const auto score = nameOnlyScore(unindexed.name, words, phraseText))
       found.push_back({*score, unindexed.position, byName});
-  order(found, entries);
+  SearchScoring::order(found, entries);
 
   hits.reserve(found.size());
   SnippetFinder snippets;
@@ -691,12 +397,12 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
       // The whole entry is copied into the hit.
       for (std::size_t line = 0; line < sizeof entry; line += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(&entry) + line);
-      if (found[i].slot != byName) __builtin_prefetch(&slots_.entry(found[i].slot).text);
+      if (found[i].source != byName) __builtin_prefetch(&slots_.entry(found[i].source).text);
       return;
     }
     __builtin_prefetch(entry.path.data());
-    if (found[i].slot == byName) return;
-    const std::string_view text = texts_.view(slots_.entry(found[i].slot).text);
+    if (found[i].source == byName) return;
+    const std::string_view text = texts_.view(slots_.entry(found[i].source).text);
     for (std::size_t line = 0; line < std::min<std::size_t>(text.size(), 512); line += 64)
       __builtin_prefetch(text.data() + line);
   };
@@ -707,8 +413,8 @@ std::vector<SearchHit> CaptureSearchIndex::search(std::string_view query, const 
     fetch(i + 8, false);
     fetch(i + 4, true);
     std::optional<std::string> excerpt;
-    if (hits.size() < excerpts && item.slot != byName && mentioned[item.slot] != 0)
-      excerpt = snippets.find(words, texts_.view(slots_.entry(item.slot).text));
+    if (hits.size() < excerpts && item.source != byName && mentioned[item.source] != 0)
+      excerpt = snippets.find(words, texts_.view(slots_.entry(item.source).text));
     hits.push_back(SearchHit{entries[item.position], item.score, std::move(excerpt)});
   }
   return hits;

@@ -17,6 +17,7 @@
 #include "Core/AI/IndexedCapture.h"
 #include "Core/AI/SearchHit.h"
 #include "Core/AI/SearchIndexEntry.h"
+#include "Core/AI/SearchScoring.h"
 #include "Core/Base/ByteArena.h"
 #include "Core/AI/SearchWordIndex.h"
 #include "Core/AI/SearchableHistory.h"
@@ -45,18 +46,6 @@ class CaptureSearchIndex {
   explicit CaptureSearchIndex(const std::map<std::string, SearchIndexEntry>& entries);
   // The same, their texts laid down in `texts` already.
   CaptureSearchIndex(ByteArena texts, std::map<std::string, IndexedCapture> entries);
-  // The same with the folded words `savedWords` gave for these entries, so
-  // that no text is folded again; none when the words don't fit them.
-  // `texts` and `entries` are taken only then.
-  static std::optional<CaptureSearchIndex> withSavedWords(ByteArena&& texts,
-                                                          std::map<std::string, IndexedCapture>&& entries,
-                                                          std::string_view words);
-  // The folded words of every entry, in the order of their keys.
-  std::string savedWords() const;
-  // Each distinct folded word of the entries' names and texts once, each
-  // followed by a space, perhaps with words that no entry holds any more.
-  std::string_view words() const { return words_.letters(); }
-
   // Keyed by the capture file's path; made afresh on each call.
   std::map<std::string, SearchIndexEntry> entries() const;
   std::optional<SearchIndexEntry> entry(const std::string& path) const;
@@ -113,16 +102,10 @@ class CaptureSearchIndex {
  private:
   friend class SearchableHistory;
 
-  // A hit before it is made: its score, its place in the history and its
-  // slot (`byName` for one found by its file name alone).
-  struct Found {
-    int score;
-    std::uint32_t position;
-    SearchWordIndex::Slot slot;
-  };
+  // A hit before it is made; its source is its slot (`byName` for one
+  // found by its file name alone).
+  using Found = SearchScoring::Found;
   static constexpr SearchWordIndex::Slot byName = SearchWordIndex::none;
-  // Best first, newest first among equals, then in the history's order.
-  static void order(std::vector<Found>& found, const std::vector<HistoryEntry>& entries);
 
   // What folding keeps while many entries come in at once: the foldings of
   // runs of text beyond ASCII met so far (accented words repeat a lot) and

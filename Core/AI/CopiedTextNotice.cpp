@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Core/AI/SensitiveTextDetector.h"
 #include "Core/Base/Unicode.h"
 
 namespace pictrove::CopiedTextNotice {
@@ -35,7 +36,10 @@ std::string sentence(std::string_view text) {
     start = end + 1;
   }
   if (lines.empty()) return "Copied the text";
-  std::string shown = lines.front();
+  // A toast is read over a shoulder and shows in a screen share: what it
+  // quotes has its secrets hidden, before it is cut (a cut key is no longer
+  // known as one).
+  std::string shown = SensitiveTextDetector::redacted(lines.front(), "[hidden]");
   if (Unicode::graphemeCount(shown) > shownCharacters)
     shown = tidied(Unicode::prefixGraphemes(shown, shownCharacters - 1)) + "\u2026";
   const std::string quoted = "\u201C" + shown + "\u201D";

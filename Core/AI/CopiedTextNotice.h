@@ -8,8 +8,8 @@ namespace pictrove::CopiedTextNotice {
 
 // "Copied “Invoice 2041 due Friday”" for one line; "Copied 4 lines, from
 // “Invoice 2041 due Friday”" for more, from the first. The line shown has its
-// spaces and tabs run together and is cut after `shownCharacters`
-// user-perceived characters, with "…".
+// spaces and tabs run together, its secrets hidden, and is cut after
+// `shownCharacters` user-perceived characters, with "…".
 inline constexpr std::size_t shownCharacters = 48;
 std::string sentence(std::string_view text);
 

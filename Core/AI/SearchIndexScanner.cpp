@@ -274,14 +274,16 @@ std::optional<IndexedCapture> entry(Scanner& scanner, ByteArena& texts) {
   return entry;
 }
 
-std::optional<std::map<std::string, IndexedCapture>> entries(Scanner& scanner, ByteArena& texts) {
+// Calls `take(key, entry)` for each entry as it is read; false when the
+// text is not laid out so or `take` answered false.
+template <typename Take>
+bool eachEntry(Scanner& scanner, ByteArena& texts, Take&& take) {
   std::string key;
   if (!scanner.attempt([&] {
         return scanner.take('{') && scanner.string(key) && key == "entries" && scanner.take(':') &&
                scanner.take('{') && scanner.ahead();
       }))
-    return std::nullopt;
-  std::map<std::string, IndexedCapture> entries;
+    return false;
   if (!scanner.take('}')) {
     bool last = false;
     do {
@@ -295,16 +297,24 @@ std::optional<std::map<std::string, IndexedCapture>> entries(Scanner& scanner, B
         last = scanner.take('}');
         return last;
       });
-      if (!read) return std::nullopt;
-      // Of repeated keys the last counts, as with any reader.
-      auto [at, added] = entries.try_emplace(std::move(key), std::move(*found));
-      if (!added) {
-        texts.release(at->second.text);
-        at->second = std::move(*found);
-      }
+      if (!read || !take(std::move(key), std::move(*found))) return false;
     } while (!last);
   }
-  if (!scanner.attempt([&] { return scanner.take('}') && scanner.atEnd(); })) return std::nullopt;
+  return scanner.attempt([&] { return scanner.take('}') && scanner.atEnd(); });
+}
+
+std::optional<std::map<std::string, IndexedCapture>> entries(Scanner& scanner, ByteArena& texts) {
+  std::map<std::string, IndexedCapture> entries;
+  const bool read = eachEntry(scanner, texts, [&](std::string key, IndexedCapture found) {
+    // Of repeated keys the last counts, as with any reader.
+    auto [at, added] = entries.try_emplace(std::move(key), std::move(found));
+    if (!added) {
+      texts.release(at->second.text);
+      at->second = std::move(found);
+    }
+    return true;
+  });
+  if (!read) return std::nullopt;
   return entries;
 }
 
@@ -335,6 +345,17 @@ std::optional<std::map<std::string, IndexedCapture>> entries(const Source& sourc
                                                               std::size_t block) {
   Scanner scanner(source, block);
   return entries(scanner, texts);
+}
+
+bool each(const Source& source, const Visit& visit, std::size_t block) {
+  Scanner scanner(source, block);
+  ByteArena texts;
+  return eachEntry(scanner, texts, [&](const std::string& key, const IndexedCapture& found) {
+    const bool taken = visit(key, found, texts.view(found.text));
+    // Only the entry being read is held.
+    texts.truncate(0);
+    return taken;
+  });
 }
 
 }  // namespace pictrove::SearchIndexScanner

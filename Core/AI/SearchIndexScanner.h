@@ -33,4 +33,10 @@ std::optional<std::map<std::string, SearchIndexEntry>> entries(const Source& sou
 std::optional<std::map<std::string, IndexedCapture>> entries(const Source& source, ByteArena& texts,
                                                               std::size_t block = 1 << 20);
 
+// Calls `visit(key, entry, text)` for each entry as it is read, holding
+// only that one: false when the text is not laid out so, or `visit`
+// answered false.
+using Visit = std::function<bool(std::string_view key, const IndexedCapture& entry, std::string_view text)>;
+bool each(const Source& source, const Visit& visit, std::size_t block = 1 << 20);
+
 }  // namespace pictrove::SearchIndexScanner

@@ -9,11 +9,11 @@
 #include <map>
 
 #include "Core/AI/SearchIndexScanner.h"
-#include "Core/AI/SearchTerms.h"
-#include "Core/AI/SearchWordsFile.h"
+#include "Core/AI/SearchLookupWriter.h"
 #include "Core/Base/AtomicFile.h"
-#include "Core/Base/PrivateDirectory.h"
+#include "Core/Base/AtomicStream.h"
 #include "Core/Base/ContentHash.h"
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/SmallFile.h"
 #include "Core/Base/StoredFile.h"
 #include "Core/Base/StoredJsonText.h"
@@ -176,38 +176,17 @@ std::optional<CaptureSearchIndex> readIndex(std::string_view text) {
   return CaptureSearchIndex(std::move(*entries));
 }
 
-// The entries of a file laid out as written here, read in one pass a block
-// at a time: the file is tens of megabytes, and a copy of it all would cost
-// more than reading it.
-struct Scanned {
-  ByteArena texts;
-  std::map<std::string, IndexedCapture> entries;
-  SearchWordsFile::Origin origin;
-};
-
-// None when the file is laid out otherwise; `error` tells when it could not
-// be opened or read.
-std::optional<Scanned> scanIndex(const std::filesystem::path& url, std::error_code& error) {
-  std::size_t size = 0;
-  const int fd = SmallFile::open(url, SearchIndexStore::largestFile, size, error);
-  if (fd < 0) {
-    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) error.clear();
-    return std::nullopt;
-  }
-  // The texts take no more room than the file: laid down in one buffer
-  // sized once.
-  Scanned scanned;
-  scanned.texts.reserve(size);
-  // Hashed as it is read, for the folded words kept beside it.
-  ContentHash hash;
-  const SearchIndexScanner::Source source = [&](char* into, std::size_t room) -> std::optional<std::size_t> {
+// The file read a block at a time, hashed as it is read when `hash` is
+// given; `error` tells when it could not be read, past the cap included.
+SearchIndexScanner::Source blocksOf(int fd, ContentHash* hash, std::uint64_t& size, std::error_code& error) {
+  return [fd, hash, &size, &error](char* into, std::size_t room) -> std::optional<std::size_t> {
     for (;;) {
       const ssize_t n = ::read(fd, into, room);
       if (n >= 0) {
-        hash.add(std::string_view(into, static_cast<std::size_t>(n)));
-        scanned.origin.size += static_cast<std::uint64_t>(n);
+        if (hash) hash->add(std::string_view(into, static_cast<std::size_t>(n)));
+        size += static_cast<std::uint64_t>(n);
         // Grown past the cap while read: read no further.
-        if (scanned.origin.size > SearchIndexStore::largestFile) {
+        if (size > SearchIndexStore::largestFile) {
           error = std::make_error_code(std::errc::file_too_large);
           return std::nullopt;
         }
@@ -219,63 +198,106 @@ std::optional<Scanned> scanIndex(const std::filesystem::path& url, std::error_co
       }
     }
   };
-  auto entries = SearchIndexScanner::entries(source, scanned.texts);
+}
+
+// The entries of a file laid out as written here, read in one pass a block
+// at a time: the file is tens of megabytes, and a copy of it all would cost
+// more than reading it. None when the file is laid out otherwise; `error`
+// tells when it could not be opened or read.
+std::optional<CaptureSearchIndex> scanIndex(const std::filesystem::path& url, std::error_code& error) {
+  std::size_t size = 0;
+  const int fd = SmallFile::open(url, SearchIndexStore::largestFile, size, error);
+  if (fd < 0) {
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) error.clear();
+    return std::nullopt;
+  }
+  // The texts take no more room than the file: laid down in one buffer
+  // sized once.
+  ByteArena texts;
+  texts.reserve(size);
+  std::uint64_t read = 0;
+  auto entries = SearchIndexScanner::entries(blocksOf(fd, nullptr, read, error), texts);
   ::close(fd);
   if (error || !entries) return std::nullopt;
-  scanned.texts.shrinkToFit();
-  scanned.entries = std::move(*entries);
-  scanned.origin.hash = hash.value();
-  return scanned;
+  texts.shrinkToFit();
+  return CaptureSearchIndex(std::move(texts), std::move(*entries));
 }
 
-// The folded words take a few times the room of the texts they come from;
-// a file beyond that was never made from this index.
-std::size_t wordsCap(std::uint64_t indexSize) {
-  return std::size_t(std::min<std::uint64_t>(8 * indexSize + (1 << 20), AtomicFile::largestStoredFile));
-}
-
-// The index of what was scanned, its words read from the file beside it
-// when that file was made from this one, else folded again and that file
-// written afresh. Anything else in that file's place is moved aside first.
-CaptureSearchIndex indexOf(Scanned scanned, const std::filesystem::path& wordsFile,
-                           std::optional<StoredFileProblem>& problem, std::filesystem::path& problemFile) {
-  StoredFile::Read read = StoredFile::read(wordsFile, wordsCap(scanned.origin.size));
-  if (!problem && read.problem) {
-    problem = read.problem;
-    problemFile = wordsFile;
+// Old files beside the index that nothing reads any more.
+void removeOldFiles(const std::filesystem::path& url) {
+  for (const char* extension : {".words", ".terms"}) {
+    const std::filesystem::path old = std::filesystem::path(url).replace_extension(extension);
+    struct stat info {};
+    if (::lstat(old.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(old.c_str());
   }
-  if (const auto& file = read.bytes)
-    if (const auto words = SearchWordsFile::words(*file, scanned.origin))
-      if (auto index = CaptureSearchIndex::withSavedWords(std::move(scanned.texts), std::move(scanned.entries), *words))
-        return std::move(*index);
-  CaptureSearchIndex index(std::move(scanned.texts), std::move(scanned.entries));
-  // A failure costs only the next start's time.
-  (void)AtomicFile::write(wordsFile, SearchWordsFile::framed(index.savedWords(), scanned.origin), 0600);
-  return index;
 }
 
-// Writes the terms of `index` for the index file as it lies now. A failure
-// costs only answers the next start gives at once: terms that don't fit the
-// file are not used.
-void writeTerms(const std::filesystem::path& url, const CaptureSearchIndex& index, std::uint64_t content) {
-  if (const auto origin = SearchTerms::originOf(url))
-    (void)AtomicFile::write(SearchTerms::beside(url), SearchTerms::framed(index, *origin, content), 0600);
-}
+// One entry as the writers take it.
+struct Written {
+  std::string_view key;
+  std::string_view path;
+  std::optional<std::string_view> smartName;
+  std::string_view text;
+  // Its text's words as the base holds them, when it comes from there.
+  std::optional<std::string_view> words;
+};
 
-// A file read by an earlier version, or whose terms a save cut short left
-// behind, gets them now. Anything but a file in their place is moved aside
-// first, as in the words' place.
-CaptureSearchIndex withTerms(CaptureSearchIndex index, const std::filesystem::path& url, std::uint64_t content,
-                             std::optional<StoredFileProblem>& problem, std::filesystem::path& problemFile) {
-  if (const auto terms = SearchTerms::open(url); terms && terms->madeFrom() == content) return index;
-  const std::filesystem::path terms = SearchTerms::beside(url);
-  const StoredFile::Read read = StoredFile::read(terms, SearchTerms::largestFile);
-  if (!problem && read.problem) {
-    problem = read.problem;
-    problemFile = terms;
-  }
-  if (!read.moveAsideBeforeSave) writeTerms(url, index, content);
-  return index;
+// Writes the index file, whose entries `each` hands over in the order of
+// their keys, and the lookup beside it. The index file is written first:
+// a lookup that doesn't fit it is never used. `made` is the lookup opened,
+// none when only the index file could be written.
+std::error_code writeBoth(const std::filesystem::path& url,
+                          const std::function<bool(const std::function<void(const Written&)>&)>& each,
+                          SearchLookupFile::Reader* from, StoredSearchIndex::Base& made) {
+  made.reset();
+  std::error_code error;
+  auto json = AtomicStream::create(url, 0600, error);
+  if (!json) return error;
+  std::error_code lookupError;
+  const std::filesystem::path lookupFile = SearchLookupFile::beside(url);
+  auto lookup = SearchLookupWriter::create(lookupFile, lookupError);
+  ContentHash hash;
+  const auto append = [&](std::string_view bytes) {
+    hash.add(bytes);
+    json->append(bytes);
+  };
+  append("{\"entries\":{");
+  bool first = true;
+  std::string member, key, path, name, text;
+  const bool whole = each([&](const Written& entry) {
+    // The lookup holds each string as the file reads it back.
+    member.clear();
+    if (!first) member += ',';
+    first = false;
+    member += StoredJsonText::string(entry.key, &key);
+    member += ":{\"path\":";
+    member += StoredJsonText::string(entry.path, &path);
+    if (entry.smartName) {
+      member += ",\"smartName\":";
+      member += StoredJsonText::string(*entry.smartName, &name);
+    }
+    member += ",\"text\":";
+    member += StoredJsonText::string(entry.text, &text);
+    member += '}';
+    append(member);
+    if (!lookup) return;
+    const std::optional<std::string_view> smartName =
+        entry.smartName ? std::optional<std::string_view>(name) : std::nullopt;
+    if (entry.words && text == entry.text)
+      lookup->add(key, path, smartName, text, *from, *entry.words);
+    else
+      lookup->add(key, path, smartName, text);
+  });
+  if (!whole) return std::make_error_code(std::errc::io_error);
+  append("}}");
+  if ((error = json->finish())) return error;
+  const auto origin = SearchLookupFile::originOf(url);
+  // Replaced by another writer already: the lookup would name its file.
+  if (!lookup || !origin || origin->device != json->device() || origin->inode != json->inode()) return {};
+  if (lookup->finish(*origin, hash.value())) return {};
+  std::error_code ignored;
+  made = SearchLookupFile::open(lookupFile, *origin, ignored);
+  return {};
 }
 
 }  // namespace
@@ -284,11 +306,9 @@ CaptureSearchIndex SearchIndexStore::load() {
   problem_.reset();
   problemFile_ = url_;
   std::error_code error;
-  if (auto scanned = scanIndex(url_, error)) {
+  if (auto index = scanIndex(url_, error)) {
     moveAsideBeforeSave_ = false;
-    const std::uint64_t content = scanned->origin.hash;
-    return withTerms(indexOf(std::move(*scanned), SearchWordsFile::beside(url_), problem_, problemFile_), url_,
-                     content, problem_, problemFile_);
+    return std::move(*index);
   }
   if (error) {
     StoredFile::Read aside = StoredFile::setAside(url_, error);
@@ -307,10 +327,92 @@ CaptureSearchIndex SearchIndexStore::load() {
     AtomicFile::moveAside(url_);
     return {};
   }
-  return withTerms(std::move(*index), url_, ContentHash::of(*bytes), problem_, problemFile_);
+  return std::move(*index);
 }
 
-std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
+StoredSearchIndex SearchIndexStore::open() {
+  problem_.reset();
+  problemFile_ = url_;
+  std::error_code error;
+  if (auto base = SearchLookupFile::open(url_, error)) {
+    moveAsideBeforeSave_ = false;
+    return StoredSearchIndex(std::move(base));
+  }
+  // Something in the lookup's place that can't be read is moved aside.
+  const std::filesystem::path lookupFile = SearchLookupFile::beside(url_);
+  if (error) {
+    StoredFile::Read aside = StoredFile::setAside(lookupFile, error);
+    problem_ = aside.problem;
+    problemFile_ = lookupFile;
+  }
+  return rebuild();
+}
+
+StoredSearchIndex SearchIndexStore::rebuild() {
+  const std::optional<StoredFileProblem> lookupProblem = problem_;
+  const std::filesystem::path lookupFile = SearchLookupFile::beside(url_);
+  std::error_code error;
+  std::size_t size = 0;
+  const int fd = SmallFile::open(url_, largestFile, size, error);
+  if (fd < 0) {
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+      moveAsideBeforeSave_ = false;
+      return {};
+    }
+    StoredFile::Read aside = StoredFile::setAside(url_, error);
+    problem_ = aside.problem;
+    problemFile_ = url_;
+    moveAsideBeforeSave_ = aside.moveAsideBeforeSave;
+    return {};
+  }
+  removeOldFiles(url_);
+  const auto origin = SearchLookupFile::originOf(fd);
+  // Laid out as written here, the file is taken entry by entry into the
+  // lookup, without holding it.
+  if (origin) {
+    if (auto writer = SearchLookupWriter::create(lookupFile, error)) {
+      ContentHash hash;
+      std::uint64_t read = 0;
+      std::string lastKey;
+      bool any = false, ordered = true;
+      const bool scanned = SearchIndexScanner::each(
+          blocksOf(fd, &hash, read, error), [&](std::string_view key, const IndexedCapture& entry, std::string_view text) {
+            if (any && key <= lastKey) return ordered = false;
+            any = true;
+            lastKey.assign(key);
+            writer->add(key, entry.path, entry.smartName ? std::optional<std::string_view>(*entry.smartName) : std::nullopt,
+                        text);
+            return true;
+          });
+      if (scanned && !error && ordered && SearchLookupFile::originOf(fd) == origin &&
+          !writer->finish(*origin, hash.value())) {
+        ::close(fd);
+        moveAsideBeforeSave_ = false;
+        std::error_code ignored;
+        if (auto base = SearchLookupFile::open(lookupFile, *origin, ignored)) return StoredSearchIndex(std::move(base));
+      }
+    }
+  }
+  ::close(fd);
+  // Laid out otherwise, or no lookup could be written: read whole, and
+  // held in memory when no lookup can be made of it.
+  const auto before = SearchLookupFile::originOf(url_);
+  CaptureSearchIndex index = load();
+  if (!problem_) problem_ = lookupProblem;
+  const auto entries = index.entries();
+  if (before && SearchLookupFile::originOf(url_) == before)
+    if (auto writer = SearchLookupWriter::create(lookupFile, error)) {
+      for (const auto& [key, entry] : entries)
+        writer->add(key, entry.path, entry.smartName ? std::optional<std::string_view>(*entry.smartName) : std::nullopt,
+                    entry.text);
+      std::error_code ignored;
+      if (!writer->finish(*before, 0))
+        if (auto base = SearchLookupFile::open(lookupFile, *before, ignored)) return StoredSearchIndex(std::move(base));
+    }
+  return StoredSearchIndex(entries);
+}
+
+std::error_code SearchIndexStore::prepareSave() {
   std::error_code error;
   if (url_.has_parent_path()) error = PrivateDirectory::makeMissing(url_.parent_path());
   if (error) return error;
@@ -318,22 +420,77 @@ std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) {
     if ((error = AtomicFile::moveAside(url_)) && error != std::errc::no_such_file_or_directory) return error;
     moveAsideBeforeSave_ = false;
   }
-  // Text read from the person's screenshots: private like the history.
-  const std::string text = StoredJsonText::compact(index.toJson());
-  if ((error = AtomicFile::write(url_, text, 0600))) return error;
-  // A failure costs only the next start's time: a file beside it made from
-  // another is not used.
-  const SearchWordsFile::Origin origin = SearchWordsFile::originOf(text);
-  (void)AtomicFile::write(SearchWordsFile::beside(url_), SearchWordsFile::framed(index.savedWords(), origin), 0600);
-  writeTerms(url_, index, origin.hash);
+  removeOldFiles(url_);
   return {};
+}
+
+std::error_code SearchIndexStore::save(const CaptureSearchIndex& index) { return saveEntries(index.entries()); }
+
+std::error_code SearchIndexStore::saveEntries(const std::map<std::string, SearchIndexEntry>& entries) {
+  if (auto error = prepareSave()) return error;
+  StoredSearchIndex::Base made;
+  // Text read from the person's screenshots: private like the history.
+  return writeBoth(
+      url_,
+      [&](const std::function<void(const Written&)>& visit) {
+        for (const auto& [key, entry] : entries)
+          visit(Written{key, entry.path,
+                        entry.smartName ? std::optional<std::string_view>(*entry.smartName) : std::nullopt, entry.text,
+                        std::nullopt});
+        return true;
+      },
+      nullptr, made);
+}
+
+std::error_code SearchIndexStore::save(const StoredSearchIndex::Snapshot& saved, StoredSearchIndex::Base& made) {
+  made.reset();
+  if (auto error = prepareSave()) return error;
+  bool damaged = false;
+  const auto write = [&](const StoredSearchIndex::Snapshot& snapshot) {
+    std::optional<SearchLookupFile::Reader> reader;
+    if (snapshot.base) reader.emplace(*snapshot.base);
+    return writeBoth(
+        url_,
+        [&](const std::function<void(const Written&)>& visit) {
+          std::string text;
+          snapshot.each([&](const StoredSearchIndex::Source& source) {
+            // A table of the base that doesn't check out reads as empty.
+            if (damaged || (snapshot.base && snapshot.base->damaged())) {
+              damaged = true;
+              return;
+            }
+            if (source.text) {
+              visit(Written{source.key, source.path, source.smartName, *source.text, std::nullopt});
+              return;
+            }
+            const auto read = reader->text(source.doc);
+            if (read) text.assign(*read);
+            const auto words = read ? reader->words(source.doc) : std::nullopt;
+            if (!read || !words) {
+              damaged = true;
+              return;
+            }
+            visit(Written{source.key, source.path, source.smartName, text, words->text});
+          });
+          damaged = damaged || (snapshot.base && snapshot.base->damaged());
+          return !damaged;
+        },
+        reader ? &*reader : nullptr, made);
+  };
+  std::error_code error = write(saved);
+  if (!damaged) return error;
+  // The lookup it was made over was cut short or written over since: made
+  // again from the index file, with the same changes over it.
+  damaged = false;
+  const StoredSearchIndex again = StoredSearchIndex::withChanges(rebuild(), saved);
+  return write(*again.snapshot());
 }
 
 void SearchIndexStore::remove() const {
   std::error_code ignored;
   std::filesystem::remove(url_, ignored);
-  std::filesystem::remove(SearchWordsFile::beside(url_), ignored);
-  std::filesystem::remove(SearchTerms::beside(url_), ignored);
+  std::filesystem::remove(SearchLookupFile::beside(url_), ignored);
+  removeOldFiles(url_);
 }
 
 }  // namespace pictrove

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Core/AI/WordMatches.h"
 #include "Core/Base/ByteArena.h"
 
 namespace pictrove {
@@ -31,14 +32,7 @@ class SearchWordIndex {
   // or at the start of one.
   enum Level : std::uint8_t { absent = 0, inside = 1, atStart = 2 };
 
-  // The distinct words a query word occurs in.
-  struct Matches {
-    std::vector<WordId> atStart;  // words beginning with it
-    std::vector<WordId> inside;   // words holding it only further in
-    std::vector<WordId> ending;   // words of both ending with it
-    std::optional<WordId> exact;  // the word itself
-    bool empty() const { return atStart.empty() && inside.empty(); }
-  };
+  using Matches = WordMatches;
 
   // One query word's level in the text and in the name of every slot that
   // holds it; `touched` lists those slots once each. Sized by `prepare`.
@@ -108,14 +102,6 @@ class SearchWordIndex {
 
   // The slot's folded text, words joined by single spaces.
   std::string foldedText(Slot slot) const;
-
-  // The words, the coded words of the slots in `order` and the lists of
-  // them by word, as bytes `restored` reads back without folding a text.
-  std::string saved(const std::vector<Slot>& order) const;
-  // What `saved` wrote, its slots numbered in the order saved, when `bytes`
-  // hold exactly `slots` well-formed slots; none for anything else, since
-  // the bytes come from a file.
-  static std::optional<SearchWordIndex> restored(std::string_view bytes, std::size_t slots);
 
  private:
   struct Document {

@@ -214,12 +214,17 @@ std::vector<SensitiveMatch> matches(std::string_view text) {
   add(Kind::email, emails(text));
   add(Kind::secret, secrets(text));
   add(Kind::cardNumber, cardNumbers(text));
-  add(Kind::email, SensitiveShapes::readAddresses(text));
-  add(Kind::secret, SensitiveShapes::prefixedValues(text));
-  add(Kind::secret, SensitiveShapes::labelledValues(text));
-  add(Kind::secret, SensitiveShapes::privateKeyBlocks(text));
-  add(Kind::secret, SensitiveShapes::randomWords(text));
-  add(Kind::cardNumber, SensitiveShapes::cardShapes(text));
+  SensitiveShapes::Found shapes = SensitiveShapes::all(text);
+  all.insert(all.end(), shapes.matches.begin(), shapes.matches.end());
+  // What reads as an address in "scheme://user:password@host" is the URL's
+  // password and host: the host stays readable.
+  if (!shapes.credentials.empty())
+    std::erase_if(all, [&](const SensitiveMatch& m) {
+      if (m.kind != Kind::email) return false;
+      auto after = std::lower_bound(shapes.credentials.begin(), shapes.credentials.end(), m.range.lowerBound,
+                                    [](const CharacterRange& r, std::size_t at) { return r.upperBound <= at; });
+      return after != shapes.credentials.end() && after->overlaps(m.range);
+    });
   std::stable_sort(all.begin(), all.end(), [](const SensitiveMatch& a, const SensitiveMatch& b) {
     if (a.range.lowerBound != b.range.lowerBound) return a.range.lowerBound < b.range.lowerBound;
     return a.range.upperBound > b.range.upperBound;

@@ -29,6 +29,9 @@ CharacterRange wholeWord(std::string_view text, CharacterRange range) {
     return c == '=' || c == ':' || c == '"' || c == '\'' || c == '`' || c == '(' || c == '[' || c == '{' || c == '<';
   };
   std::size_t from = std::min(range.lowerBound, chars.size()), to = std::min(range.upperBound, chars.size());
+  // A URL's user and password, between its "//" and its "@", which the
+  // reader read as they stand: the host and the path stay readable.
+  if (from >= 2 && at(from - 1) == '/' && at(from - 2) == '/' && to < chars.size() && at(to) == '@') return {from, to};
   while (from > 0 && !space(at(from - 1)) && !labelEnd(at(from - 1))) --from;
   while (to < chars.size() && !space(at(to))) ++to;
   return {from, to};
@@ -48,14 +51,30 @@ Rect onCopy(const Rect& rect, const Rect& source, Size copySize) {
 
 namespace {
 
+// Above and below, a region reaches past what it hides by an eighth of its
+// height at most (a pixel at least): a line's box holds its ink from top to
+// bottom, and more would hide part of the lines above and below, which in
+// small type is enough to make them unreadable.
 std::optional<Rect> prepared(const Rect& rect, const Rect& bounds, double padding) {
-  Rect grown = rect.standardized().insetBy(-padding, -padding).intersection(bounds);
+  const Rect r = rect.standardized();
+  const double vertical = std::min(padding, std::max(1.0, r.height() / 8));
+  Rect grown = r.insetBy(-padding, -vertical).intersection(bounds);
   if (grown.isEmpty()) return std::nullopt;
   double x0 = std::floor(grown.minX()), y0 = std::floor(grown.minY());
   double x1 = std::ceil(grown.maxX()), y1 = std::ceil(grown.maxY());
   Rect whole = Rect(x0, y0, x1 - x0, y1 - y0).intersection(bounds);
   if (whole.isEmpty() || whole.width() < 1 || whole.height() < 1) return std::nullopt;
   return whole;
+}
+
+// Rectangles become one only on one row: they intersect and share half the
+// lower one's height. Regions of two lines that touch stay two, so their
+// union never takes in the harmless text beside the shorter one, and a
+// chain of such lines never grows into one block over all of them.
+bool joins(const Rect& a, const Rect& b) {
+  if (!a.intersects(b)) return false;
+  const double overlap = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+  return overlap * 2 >= std::min(a.height(), b.height());
 }
 
 }  // namespace
@@ -73,7 +92,7 @@ std::vector<Rect> merged(const std::vector<Rect>& rects, Size imageSize, double 
     while (true) {
       bool absorbed = false;
       for (auto it = pending.begin(); it != pending.end();) {
-        if (it->intersects(group)) {
+        if (joins(*it, group)) {
           group = group.united(*it);
           it = pending.erase(it);
           absorbed = true;
@@ -81,7 +100,7 @@ std::vector<Rect> merged(const std::vector<Rect>& rects, Size imageSize, double 
           ++it;
         }
       }
-      auto done = std::find_if(result.begin(), result.end(), [&](const Rect& r) { return r.intersects(group); });
+      auto done = std::find_if(result.begin(), result.end(), [&](const Rect& r) { return joins(r, group); });
       if (done != result.end()) {
         group = group.united(*done);
         result.erase(done);
@@ -98,10 +117,12 @@ std::vector<Rect> merged(const std::vector<Rect>& rects, Size imageSize, double 
   return result;
 }
 
+double padding(double scale) { return 4 * std::max(scale, 1.0); }
+
 std::vector<AnnotationItem> redactionItems(const std::vector<Rect>& rects, Size imageSize, double scale,
                                            RedactionStyle style) {
   std::vector<AnnotationItem> items;
-  for (const auto& rect : merged(rects, imageSize, 4 * std::max(scale, 1.0)))
+  for (const auto& rect : merged(rects, imageSize, padding(scale)))
     items.push_back({Uuid::random(), RedactionShape{rect, style}, AnnotationStyle{AnnotationColor::red, 4}});
   return items;
 }

@@ -21,7 +21,8 @@ Rect slice(const Rect& box, std::string_view text, CharacterRange range);
 // the right, and on the left up to white space or what ends a label ("=",
 // ":", a quote, a bracket), so that a value's label stays readable. A
 // reader splits and misreads the characters of a key, but seldom where its
-// word ends.
+// word ends. A URL's user and password (between "//" and "@") keep their
+// bounds, so that its host stays readable.
 CharacterRange wholeWord(std::string_view text, CharacterRange range);
 
 // The columns of `part` over the full height of its line's box.
@@ -31,12 +32,17 @@ Rect acrossLine(const Rect& part, const Rect& line);
 // `source` (in the image's pixels) at `copySize`: cropped, scaled, or both.
 Rect onCopy(const Rect& rect, const Rect& source, Size copySize);
 
-// Pads, clips and rounds the rectangles outwards to whole pixels, then merges
-// those that intersect; the result is sorted top to bottom, then left to right.
+// Pads (above and below by at most an eighth of a rectangle's height),
+// clips and rounds the rectangles outwards to whole pixels, then merges
+// those that intersect on one row; the result is sorted top to bottom, then
+// left to right. Rectangles of neighbouring rows may overlap.
 std::vector<Rect> merged(const std::vector<Rect>& rects, Size imageSize, double padding);
 
+// How far a redaction reaches past what it hides: 4 × max(scale, 1) pixels.
+double padding(double scale);
+
 // One redaction mark (red, line width 4, a new identifier) per rectangle that
-// merging with a padding of 4 × max(scale, 1) pixels leaves.
+// merging with the padding for `scale` leaves.
 std::vector<AnnotationItem> redactionItems(const std::vector<Rect>& rects, Size imageSize, double scale,
                                            RedactionStyle style);
 

@@ -40,4 +40,42 @@ std::optional<std::string_view> unmetReason(ActionRequirement requirement) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> settingName(ActionRequirement requirement) {
+  using R = ActionRequirement;
+  switch (requirement) {
+    case R::copyText: return "Copy Text";
+    case R::translate: return "Translate";
+    case R::captions: return "Captions";
+    case R::search: return "Search";
+    case R::hideSensitiveInfo: return "Copy Text";
+    case R::askAI: return "Ask AI";
+    case R::explainError: return "Explain This Error";
+    case R::reproSteps: return "Write repro steps";
+    case R::beforeAfter: return "Before and after pairs";
+    case R::beautify: return "Beautify";
+    case R::smartPaste: return "Smart paste";
+    case R::deleteLastCapture: return "Delete Last Capture";
+    case R::elementCapture: return "Element captures";
+    case R::iCloudSync: return "Sync through my server";
+    case R::scrollingCapture: return "Scrolling captures";
+    case R::selfTimer: return "Self-timer";
+    case R::captureText: return "Capture Text";
+    case R::captureBar: return "Capture bar";
+    case R::pixelRuler: return "Pixel ruler";
+    case R::colorPicker: return "Color picker";
+    case R::openImages: return "Open images in Pictrove";
+    case R::trimRecordings: return "Trim recordings before saving";
+    case R::recording:
+    case R::notRecording:
+    case R::recordingRunning:
+    case R::paused:
+    case R::savedFile:
+    case R::canSave:
+    case R::history:
+    case R::cleanShotInstalled:
+    case R::clipboardImage: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace pictrove

@@ -83,4 +83,9 @@ struct EnumTraits<ActionRequirement> {
 // nullopt when an unmet requirement hides the action instead.
 std::optional<std::string_view> unmetReason(ActionRequirement requirement);
 
+// The words of the setting that meets `requirement`, as its switch or row in
+// Settings begins, the same words its unmet sentence names; none where no
+// setting meets it.
+std::optional<std::string_view> settingName(ActionRequirement requirement);
+
 }  // namespace pictrove

@@ -185,11 +185,14 @@ std::vector<PaletteItem> rank(const std::vector<PaletteItem>& items, std::string
     if (auto s = score(words, item.title, item.keywords))
       kept.push_back({&item, bonus + *s, titleTier(phrase, item.title)});
   }
+  // The row whose name was typed comes first even when it can't run here:
+  // Return then answers for it (why not, or the setting that turns it on)
+  // instead of running another row that happens to score higher.
   std::stable_sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.tier != b.tier) return a.tier > b.tier;
     bool aEnabled = a.item->availability.isEnabled();
     bool bEnabled = b.item->availability.isEnabled();
     if (aEnabled != bEnabled) return aEnabled;
-    if (a.tier != b.tier) return a.tier > b.tier;
     return a.total > b.total;
   });
   std::vector<PaletteItem> out;

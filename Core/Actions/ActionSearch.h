@@ -8,8 +8,9 @@
 
 namespace pictrove::ActionSearch {
 
-// The rows that match `query`, enabled rows first, then by total score
-// (match plus the bonus of recently run rows), ties in input order.
+// The rows that match `query`: a row whose title the query is, then those
+// it begins; within each, enabled rows first, then by total score (match
+// plus the bonus of recently run rows), ties in input order.
 // `recents` are row identities, newest first.
 std::vector<PaletteItem> rank(const std::vector<PaletteItem>& items, std::string_view query,
                               const std::vector<std::string>& recents);

@@ -38,6 +38,9 @@ struct AppAction {
   // ("save", "saveAs", "copy", "close", "undo", "redo").
   std::optional<std::string_view> editorKey{};
   std::optional<AfterCaptureAction> afterScreenshot{};
+  // What the row does, for a title whose words a person may not know;
+  // shown under the title.
+  std::optional<std::string_view> explanation{};
 
   bool takesHotkey() const { return !shortcut.has_value(); }
 

@@ -56,12 +56,27 @@ std::string titleCased(const std::string& text) {
   return out;
 }
 
+// Who asks, as the title names it. Every command-line request carries the
+// same client name, so the title names the program that ran the tool: its
+// file's name, read as an agent's name where it is one ("claude" is
+// Claude). The full path stays in the "Run by" line.
+std::string asker(const std::string& client, const std::optional<std::string>& caller) {
+  if (client != AgentClientName::commandLine)
+    return "\u201C" + AgentClientName::displayName(client) + "\u201D";
+  if (!caller) return "A program Pictrove couldn't verify";
+  std::string program = caller->substr(0, caller->find(" running "));
+  if (std::size_t slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
+  std::string name = AgentClientName::normalized(program, AgentChannel::mcp);
+  if (name == "mcp client") name = program;
+  return "\u201C" + AgentClientName::displayName(AgentApprovalPrompt::clean(name, 40)) + "\u201D";
+}
+
 }  // namespace
 
 AgentApprovalPrompt::AgentApprovalPrompt(const AgentCommand& command, const std::string& client,
                                          const std::optional<std::string>& caller, const AgentScope& scope,
                                          const std::string& target, const std::optional<std::string>& destination) {
-  title = "\u201C" + AgentClientName::displayName(client) + "\u201D wants to " + command.action.request();
+  title = asker(client, caller) + " wants to " + command.action.request();
   details = command.action.targetLabel() + ": " + clean(target, 200);
   if (destination) details += "\nSaved to: " + clean(*destination, 200);
   details += caller ? "\nRun by: " + clean(*caller, 200) : "\nRun by: a program Pictrove couldn't verify";

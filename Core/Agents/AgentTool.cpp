@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Core/Agents/AgentNumberText.h"
 #include "Core/Agents/AgentUsageError.h"
 #include "Core/Base/Unicode.h"
 
@@ -24,11 +25,7 @@ namespace {
 
 [[noreturn]] void fail(std::string message) { throw AgentUsageError(std::move(message)); }
 
-std::string boundText(double v) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, result.ptr);
-}
+std::string boundText(double v) { return AgentNumberText::written(v); }
 
 // "seconds is out of range: from 1 to 60.", so the agent can ask again within it.
 std::string outOfRange(const AgentToolArgument& argument) {

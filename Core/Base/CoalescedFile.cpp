@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Core/Base/AtomicFile.h"
+#include "Core/Base/PrivateDirectory.h"
 
 namespace pictrove {
 
@@ -41,7 +42,7 @@ struct CoalescedFile::Pending {
 
   std::error_code writeOnce(const std::string& bytes, bool keep) const {
     std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
+    ignored = PrivateDirectory::makeMissing(path.parent_path());
     if (options.folderMode) ::chmod(path.parent_path().c_str(), *options.folderMode);
     if (keep) {
       // Never written over a file that could not be kept.

@@ -1,7 +1,9 @@
 #pragma once
-// The one rule for folders only this user may use (the private temporary
-// folder, the held captures, the history's copies, the agent link, the
-// application's data folder).
+// The one way folders are made: every folder we make is this user's alone
+// (0700) from the moment it is there, a save folder and the folders above
+// ours included, whoever makes it first; and the rule for folders only this
+// user may use (the private temporary folder, the held captures, the
+// history's copies, the agent link, the application's data folder).
 #include <filesystem>
 #include <system_error>
 
@@ -18,5 +20,9 @@ std::error_code ensure(const std::filesystem::path& path);
 // a file of ours is about to be written; folders already there, this one
 // included, stay as they are.
 std::error_code makeMissing(const std::filesystem::path& path);
+
+// Makes the folder, which mustn't be there yet (file_exists, as for a name
+// another run took first), and its missing parents, each 0700.
+std::error_code makeNew(const std::filesystem::path& path);
 
 }  // namespace pictrove::PrivateDirectory

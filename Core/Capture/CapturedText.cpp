@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Core/AI/SensitiveTextDetector.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Base/Words.h"
 
@@ -27,7 +28,8 @@ Outcome outcome(std::string_view pageText, int previewLength) {
     text += line;
     oneLine += line;
   }
-  return Outcome::copied(std::move(text), preview(oneLine, previewLength));
+  // The toast shows the preview: never a secret of the text it copied.
+  return Outcome::copied(std::move(text), preview(SensitiveTextDetector::redacted(oneLine, "[hidden]"), previewLength));
 }
 
 std::string preview(std::string_view text, int length) {

@@ -21,7 +21,7 @@ struct Outcome {
 
 // `pageText` is the recognised page's text: the words of a line joined by
 // spaces, lines separated by line feeds. Runs of white space collapse and
-// empty lines go.
+// empty lines go; the preview has its secrets hidden.
 Outcome outcome(std::string_view pageText, int previewLength);
 
 // The text itself when it has at most `length` characters, else the leading

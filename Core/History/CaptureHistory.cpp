@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "Core/Base/FilePath.h"
+#include "Core/Base/UniformTypes.h"
+
 namespace pictrove {
 
 CaptureHistory::CaptureHistory(std::vector<HistoryEntry> list) : entries(std::move(list)) {
@@ -83,6 +86,15 @@ CaptureHistory::Pruned CaptureHistory::prune(const FileExistsTest& fileExists) {
 
 std::vector<HistoryEntry> CaptureHistory::recent(std::size_t count) const {
   return {entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(std::min(count, entries.size()))};
+}
+
+std::optional<HistoryEntry> CaptureHistory::lastCapture() const {
+  for (const HistoryEntry& entry : entries) {
+    if (entry.kind == CaptureKind::screenshot) return entry;
+    const auto type = UniformTypes::forExtension(FilePath::extension(entry.fileName()));
+    if (type && UniformTypes::conforms(*type, "public.movie")) return entry;
+  }
+  return std::nullopt;
 }
 
 Json CaptureHistory::toJson() const {

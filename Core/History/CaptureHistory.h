@@ -51,6 +51,10 @@ struct CaptureHistory {
   Pruned prune(const FileExistsTest& fileExists);
 
   std::vector<HistoryEntry> recent(std::size_t count) const;
+  // The newest screenshot or recording: what the palette, the shortcuts and
+  // the capture bar call the last capture. A picture made of a recording
+  // (Save GIF's) is an export of a capture, not one, and is passed over.
+  std::optional<HistoryEntry> lastCapture() const;
 
   friend bool operator==(const CaptureHistory&, const CaptureHistory&) = default;
 

@@ -29,11 +29,12 @@ std::vector<const HistoryEntry*> newestFirst(const std::vector<HistoryEntry>& en
 // hold, mostly none, rather than over every entry's text again. Hits of
 // entries the filter leaves out are dropped by the caller.
 std::vector<SearchHit> hitsFor(std::string_view query, const std::vector<HistoryEntry>& entries,
-                               const CaptureSearchIndex* textIndex, const SearchableHistory* searchable,
+                               const StoredSearchIndex* textIndex, const StoredSearchIndex::Matched* searchable,
                                const PreparedHistorySearch::Renamed& renamed, bool everyOneRenamed) {
   std::vector<SearchHit> hits;
   if (textIndex && !everyOneRenamed)
-    hits = searchable ? textIndex->search(query, *searchable, 0) : textIndex->search(query, entries, 0);
+    hits = (searchable ? textIndex->search(query, *searchable, 0) : textIndex->search(query, entries, 0))
+               .value_or(std::vector<SearchHit>{});
   std::erase_if(hits, [&](const SearchHit& hit) { return renamed.ids.contains(hit.entry.id); });
   if (!renamed.entries.empty()) {
     std::vector<SearchHit> more = renamed.index.search(query, renamed.entries, 0);
@@ -45,7 +46,7 @@ std::vector<SearchHit> hitsFor(std::string_view query, const std::vector<History
 }  // namespace
 
 std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
-                                        std::string_view query, const CaptureSearchIndex* textIndex,
+                                        std::string_view query, const StoredSearchIndex* textIndex,
                                         const PreparedHistorySearch* prepared) {
   const bool searching = !CaptureSearchIndex::normalize(query).empty();
   std::vector<SearchHit> hits;
@@ -90,7 +91,7 @@ std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries
 }
 
 std::vector<HistoryEntry> results(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
-                                  std::string_view query, const CaptureSearchIndex* textIndex,
+                                  std::string_view query, const StoredSearchIndex* textIndex,
                                   const PreparedHistorySearch* prepared) {
   std::vector<HistoryEntry> out;
   for (const HistoryEntry* entry : listed(entries, filter, query, textIndex, prepared)) out.push_back(*entry);

@@ -15,13 +15,14 @@ namespace HistoryBrowser {
 
 // The list as pointers into `entries`, valid while `entries` is: a long
 // history is listed without copying it. `prepared` is used only when it was
-// made for these entries and the index as it is now.
+// made for these entries and the index as it is now. The index reads its
+// lookup: when it couldn't (`damaged`), the list is not to be used.
 std::vector<const HistoryEntry*> listed(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
-                                        std::string_view query, const CaptureSearchIndex* textIndex,
+                                        std::string_view query, const StoredSearchIndex* textIndex,
                                         const PreparedHistorySearch* prepared = nullptr);
 
 std::vector<HistoryEntry> results(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
-                                  std::string_view query, const CaptureSearchIndex* textIndex,
+                                  std::string_view query, const StoredSearchIndex* textIndex,
                                   const PreparedHistorySearch* prepared = nullptr);
 
 }  // namespace HistoryBrowser

@@ -3,7 +3,7 @@
 namespace pictrove {
 
 PreparedHistorySearch::Renamed PreparedHistorySearch::renamedAmong(const std::vector<const HistoryEntry*>& entries,
-                                                                   const CaptureSearchIndex* textIndex) {
+                                                                   const StoredSearchIndex* textIndex) {
   Renamed renamed;
   std::vector<SearchIndexEntry> list;
   for (const HistoryEntry* entry : entries) {
@@ -31,15 +31,15 @@ std::vector<const HistoryEntry*> everyOne(const std::vector<HistoryEntry>& entri
 
 }  // namespace
 
-PreparedHistorySearch::PreparedHistorySearch(const CaptureSearchIndex& textIndex,
+PreparedHistorySearch::PreparedHistorySearch(const StoredSearchIndex& textIndex,
                                              std::shared_ptr<const std::vector<HistoryEntry>> entries)
     : entries_(entries),
-      searchable_(textIndex, std::move(entries)),
+      searchable_(textIndex.matched(std::move(entries))),
       renamed_(renamedAmong(everyOne(*entries_), &textIndex)) {}
 
-bool PreparedHistorySearch::matches(const CaptureSearchIndex& textIndex,
+bool PreparedHistorySearch::matches(const StoredSearchIndex& textIndex,
                                     const std::vector<HistoryEntry>& entries) const {
-  return entries_.get() == &entries && searchable_.matches(textIndex);
+  return entries_.get() == &entries && searchable_.fits(textIndex, &entries);
 }
 
 }  // namespace pictrove

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Core/AI/CaptureSearchIndex.h"
-#include "Core/AI/SearchableHistory.h"
+#include "Core/AI/StoredSearchIndex.h"
 #include "Core/History/HistoryEntry.h"
 
 namespace pictrove {
@@ -24,20 +24,21 @@ class PreparedHistorySearch {
   };
   // Among `entries`, with the text and smart names of `textIndex`; without
   // one, every entry under its given name or none.
-  static Renamed renamedAmong(const std::vector<const HistoryEntry*>& entries, const CaptureSearchIndex* textIndex);
+  // Their texts are read from the index, which tells when it couldn't.
+  static Renamed renamedAmong(const std::vector<const HistoryEntry*>& entries, const StoredSearchIndex* textIndex);
 
   // Valid until `textIndex` or the history changes.
-  PreparedHistorySearch(const CaptureSearchIndex& textIndex, std::shared_ptr<const std::vector<HistoryEntry>> entries);
+  PreparedHistorySearch(const StoredSearchIndex& textIndex, std::shared_ptr<const std::vector<HistoryEntry>> entries);
 
   // Whether it was made for these very entries and the index as it is now.
-  bool matches(const CaptureSearchIndex& textIndex, const std::vector<HistoryEntry>& entries) const;
+  bool matches(const StoredSearchIndex& textIndex, const std::vector<HistoryEntry>& entries) const;
 
-  const SearchableHistory& searchable() const { return searchable_; }
+  const StoredSearchIndex::Matched& searchable() const { return searchable_; }
   const Renamed& renamed() const { return renamed_; }
 
  private:
   std::shared_ptr<const std::vector<HistoryEntry>> entries_;
-  SearchableHistory searchable_;
+  StoredSearchIndex::Matched searchable_;
   Renamed renamed_;
 };
 

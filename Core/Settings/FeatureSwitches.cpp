@@ -109,8 +109,11 @@ bool CapturePreferences::isSwitchedOn(HotkeyAction action) const {
 }
 
 // Every shortcut whose feature is off, and so isn't bound, says which switch
-// turns it on (the capture bar's key works either way).
+// turns it on; so does the capture bar's, bound either way, which until then
+// opens that switch.
 std::optional<std::string> CapturePreferences::switchReason(HotkeyAction action) const {
+  if (action == HotkeyAction::captureBar && !captureModes.captureBar)
+    return "Turn on Capture bar in Settings, Capture. Until then this key opens that setting.";
   if (action == HotkeyAction::explainError && !ai.explainErrors) return "Turn on Explain This Error in Settings, AI.";
   if (action == HotkeyAction::captureElement && !elementCapture.enabled)
     return "Turn on Element captures in Settings, Capture.";

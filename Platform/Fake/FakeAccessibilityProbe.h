@@ -10,6 +10,7 @@ class FakeAccessibilityProbe final : public AccessibilityProbe {
 
   bool canPostEvents() const override { return postsEvents; }
   bool elementsAnswer() const override { return answers; }
+  void askAgain(std::function<void()> heard) override { heard(); }
 };
 
 }  // namespace pictrove

@@ -51,14 +51,16 @@ class FakeClipboardReader final : public ClipboardReader {
     }
     answerLater(owner, std::move(answer), std::move(then));
   }
-  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) override {
+  using ClipboardReader::bytes;
+  void bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
+             std::function<void(Bytes)> then) override {
     ++byteAsks;
     Bytes answer = Failure::empty;
     if (failure) answer = *failure;
     else if (offer) {
       answer = Failure::notOffered;
       for (const auto& [type, bytes] : *offer)
-        if (type == mimeType) answer = bytes;
+        if (type == mimeType) answer = bytes.size() > limit ? Bytes(Failure::tooLarge) : Bytes(bytes);
     }
     answerLater(owner, std::move(answer), std::move(then));
   }

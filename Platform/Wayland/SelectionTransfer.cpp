@@ -136,16 +136,17 @@ void SelectionPipe::closeWriteEnd() {
   write_ = -1;
 }
 
-ClipboardReader::Bytes SelectionPipe::readAll(std::chrono::milliseconds deadline, const Background::Token& token) {
-  using Clock = std::chrono::steady_clock;
+ClipboardReader::Bytes SelectionPipe::readAll(const Bounds& bounds, const Background::Token& token) {
   using Failure = ClipboardReader::Failure;
   QByteArray bytes;
-  auto end = Clock::now() + deadline;
+  const auto whole = Clock::now() + bounds.whole;
+  auto silent = Clock::now() + bounds.silence;
   char buffer[1 << 16];
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (bounds.changed && bounds.changed->load()) return Failure::changed;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(silent, whole) - Clock::now());
     if (left.count() <= 0 || token.stopRequested()) return Failure::noAnswer;
-    // In slices, so that a stop is seen soon.
+    // In slices, so that a stop or a new owner is seen soon.
     pollfd ready{read_, POLLIN, 0};
     int n = ::poll(&ready, 1, int(std::min<std::int64_t>(left.count(), 100)));
     if (n < 0 && errno != EINTR) return Failure::unreachable;
@@ -154,19 +155,20 @@ ClipboardReader::Bytes SelectionPipe::readAll(std::chrono::milliseconds deadline
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got < 0) return Failure::unreachable;
     if (got == 0) return bytes;
-    if (bytes.size() + got > ClipboardReader::largest) return Failure::tooLarge;
+    if (bytes.size() + got > std::min(bounds.limit, ClipboardReader::largest)) return Failure::tooLarge;
     bytes.append(buffer, qsizetype(got));
     // Silence is counted from the last piece.
-    end = Clock::now() + deadline;
+    silent = Clock::now() + bounds.silence;
   }
 }
 
-void receiveSelection(std::shared_ptr<SelectionPipe> pipe, std::chrono::milliseconds deadline, Background::Guard owner,
+void receiveSelection(std::shared_ptr<SelectionPipe> pipe, SelectionPipe::Bounds bounds, Background::Guard owner,
                       std::function<void(ClipboardReader::Bytes)> then) {
   pipe->closeWriteEnd();
   Background::run(
       Background::pool(), owner,
-      [pipe, deadline](const Background::Token& token) { return pipe->readAll(deadline, token); }, std::move(then));
+      [pipe, bounds = std::move(bounds)](const Background::Token& token) { return pipe->readAll(bounds, token); },
+      std::move(then));
 }
 
 }  // namespace pictrove

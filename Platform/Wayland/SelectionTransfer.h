@@ -4,6 +4,7 @@
 // through a pipe, and the program at the other end may be slow or stopped:
 // handing a reader our bytes and taking another owner's never holds up the
 // GUI thread.
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -39,9 +40,18 @@ class SelectionPipe {
   // the request has been sent.
   int writeEnd() const { return write_; }
   void closeWriteEnd();
+  // How a read may end early: the owner silent for `silence`, the whole
+  // read past `whole`, more than `limit` bytes, or `changed` set (another
+  // program took the selection; none: it isn't followed).
+  struct Bounds {
+    qsizetype limit = ClipboardReader::largest;
+    std::chrono::milliseconds silence = ClipboardReader::deadline;
+    std::chrono::milliseconds whole = ClipboardReader::wholeDeadline;
+    std::shared_ptr<const std::atomic<bool>> changed;
+  };
   // Off the GUI thread: everything until the owner closes its end, or the
-  // failure once it kept silent for `deadline`.
-  ClipboardReader::Bytes readAll(std::chrono::milliseconds deadline, const Background::Token& token);
+  // failure that ended it first.
+  ClipboardReader::Bytes readAll(const Bounds& bounds, const Background::Token& token);
 
  private:
   SelectionPipe(int read, int write) : read_(read), write_(write) {}
@@ -50,7 +60,7 @@ class SelectionPipe {
 };
 
 // Reads `pipe` off the GUI thread and answers `then` on it while `owner` lives.
-void receiveSelection(std::shared_ptr<SelectionPipe> pipe, std::chrono::milliseconds deadline, Background::Guard owner,
+void receiveSelection(std::shared_ptr<SelectionPipe> pipe, SelectionPipe::Bounds bounds, Background::Guard owner,
                       std::function<void(ClipboardReader::Bytes)> then);
 
 }  // namespace pictrove

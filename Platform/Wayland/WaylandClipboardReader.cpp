@@ -22,12 +22,15 @@ class QtClipboardReader final : public ClipboardReader {
     }
     Background::run(Background::pool(), owner, [answer] { return answer; }, std::move(then));
   }
-  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) override {
+  using ClipboardReader::bytes;
+  void bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
+             std::function<void(Bytes)> then) override {
     Bytes answer = Failure::empty;
     if (const QMimeData* data = offer()) {
       const QString type = QString::fromStdString(mimeType);
       if (!data->hasFormat(type)) answer = Failure::notOffered;
-      else if (QByteArray bytes = data->data(type); !bytes.isEmpty()) answer = std::move(bytes);
+      else if (QByteArray bytes = data->data(type); bytes.size() > limit) answer = Failure::tooLarge;
+      else if (!bytes.isEmpty()) answer = std::move(bytes);
       else answer = Failure::noAnswer;
     }
     Background::run(Background::pool(), owner, [answer] { return answer; }, std::move(then));
@@ -73,12 +76,12 @@ void WaylandClipboardReader::types(Background::Guard owner, std::function<void(T
   });
 }
 
-void WaylandClipboardReader::bytes(const std::string& mimeType, Background::Guard owner,
+void WaylandClipboardReader::bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
                                    std::function<void(Bytes)> then) {
   ClipboardReader& reader = way();
-  if (&reader != xwayland_.get()) return reader.bytes(mimeType, owner, std::move(then));
-  reader.bytes(mimeType, owner, [qt = qt_.get(), mimeType, owner, then](Bytes answer) mutable {
-    if (unreachable(answer)) return qt->bytes(mimeType, owner, std::move(then));
+  if (&reader != xwayland_.get()) return reader.bytes(mimeType, limit, owner, std::move(then));
+  reader.bytes(mimeType, limit, owner, [qt = qt_.get(), mimeType, limit, owner, then](Bytes answer) mutable {
+    if (unreachable(answer)) return qt->bytes(mimeType, limit, owner, std::move(then));
     then(std::move(answer));
   });
 }

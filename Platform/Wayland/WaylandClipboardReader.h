@@ -20,8 +20,10 @@ class WaylandClipboardReader final : public ClipboardReader {
   WaylandClipboardReader(ClipboardReader* compositor, std::unique_ptr<ClipboardReader> xwayland);
   ~WaylandClipboardReader() override;
 
+  using ClipboardReader::bytes;
   void types(Background::Guard owner, std::function<void(Types)> then) override;
-  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) override;
+  void bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
+             std::function<void(Bytes)> then) override;
 
  private:
   ClipboardReader& way();

@@ -2,9 +2,11 @@
 
 #include <poll.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <optional>
 #include <utility>
@@ -19,10 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Failure = ClipboardReader::Failure;
-
-// One connection, used by one job at a time.
-const char* const readsLane = "Clipboard reads";
-
 using Event = XcbEvent;
 
 // What a conversion gave: the property's type and its bytes.
@@ -32,21 +30,37 @@ struct Converted {
   QByteArray bytes;
 };
 
+// How long a read may still wait: for the owner's next answer, and in all.
+struct Waits {
+  std::chrono::milliseconds silence;
+  Clock::time_point end;
+  const Background::Token& token;
+};
+
 }  // namespace
 
 struct X11ClipboardReader::Link : X11SelectionWindow {
   xcb_atom_t property = XCB_NONE, utf8 = XCB_NONE;
+  // XFixes' first event number; none without the extension.
+  std::optional<std::uint8_t> fixes;
   std::map<xcb_atom_t, std::string> names;
+  // Windows of reads that ended early, kept: an owner may still write into
+  // them, and a window destroyed lends its number to the next one made.
+  std::deque<xcb_window_t> retired;
+  static constexpr std::size_t retiredAtMost = 16;
 
   ~Link() { close(); }
 
   void close() {
-    if (x && window != XCB_NONE && !xcb_connection_has_error(x->get())) {
-      xcb_destroy_window(x->get(), window);
+    if (x && !xcb_connection_has_error(x->get())) {
+      for (xcb_window_t old : retired) xcb_destroy_window(x->get(), old);
+      if (window != XCB_NONE) xcb_destroy_window(x->get(), window);
       xcb_flush(x->get());
     }
     x.reset();
     window = XCB_NONE;
+    retired.clear();
+    fixes.reset();
     names.clear();
   }
 
@@ -57,24 +71,66 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
     if (!connect()) return false;
     property = x->atom("PICTROVE_CLIPBOARD");
     utf8 = x->atom("UTF8_STRING");
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c(), &xcb_xfixes_id);
+    if (extension != nullptr && extension->present) {
+      Freed<xcb_xfixes_query_version_reply_t> version{
+          xcb_xfixes_query_version_reply(c(), xcb_xfixes_query_version(c(), 1, 0), nullptr)};
+      if (version) fixes = extension->first_event;
+    }
+    hearOwners(window, true);
     return connected();
+  }
+
+  // Whether `on` hears of every new owner of the clipboard.
+  void hearOwners(xcb_window_t on, bool hear) {
+    if (!fixes) return;
+    xcb_xfixes_select_selection_input(c(), on, clipboard,
+                                      hear ? XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE
+                                           : 0);
+  }
+
+  // After a read that ended early: the next one gets a window of its own,
+  // and this one hears nothing more.
+  void retire() {
+    if (!connected()) return;
+    const std::uint32_t nothing = 0;
+    xcb_change_window_attributes(c(), window, XCB_CW_EVENT_MASK, &nothing);
+    hearOwners(window, false);
+    retired.push_back(window);
+    if (retired.size() > retiredAtMost) {
+      xcb_destroy_window(c(), retired.front());
+      retired.pop_front();
+    }
+    window = x->makePropertyWindow();
+    hearOwners(window, true);
+    xcb_flush(c());
   }
 
   xcb_connection_t* c() const { return x->get(); }
 
-  // The next event `wanted` takes; none once nothing came for `deadline`,
-  // on a stop or when the connection broke. Other events go.
+  bool ownerChanged(const Event& event) const {
+    return fixes && event.type() == std::uint8_t(*fixes + XCB_XFIXES_SELECTION_NOTIFY) &&
+           reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.p)->selection == clipboard;
+  }
+
+  // The next event `wanted` takes, or why there is none: the owner kept
+  // silent, the read's time is up, it was stopped, the clipboard has
+  // another owner or the connection broke. Other events go.
   template <class Wanted>
-  std::optional<Event> next(Wanted wanted, std::chrono::milliseconds deadline, const Background::Token& token) {
-    const auto end = Clock::now() + deadline;
+  std::variant<Event, Failure> next(Wanted wanted, const Waits& waits) {
+    const auto end = std::min(Clock::now() + waits.silence, waits.end);
     for (;;) {
       while (xcb_generic_event_t* raw = xcb_poll_for_event(c())) {
         Event event(raw);
+        if (ownerChanged(event)) return Failure::changed;
         if (wanted(event)) return event;
       }
-      if (xcb_connection_has_error(c()) || token.stopRequested()) return std::nullopt;
+      if (xcb_connection_has_error(c())) return Failure::unreachable;
+      if (waits.token.stopRequested()) return Failure::noAnswer;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      if (left.count() <= 0) return std::nullopt;
+      if (left.count() <= 0) return Failure::noAnswer;
       // In slices, so that a stop is seen soon.
       pollfd ready{xcb_get_file_descriptor(c()), POLLIN, 0};
       ::poll(&ready, 1, int(std::min<std::int64_t>(left.count(), 100)));
@@ -87,42 +143,45 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
     return notify->window == window && notify->atom == property && notify->state == state;
   }
 
-  // The whole property, deleted once read: for INCR the deletion asks for
-  // the next piece.
-  std::optional<Converted> take() {
+  // The whole property, deleted once read (for INCR the deletion asks for
+  // the next piece); tooLarge past `limit` bytes.
+  std::variant<Converted, Failure> take(qsizetype limit) {
+    // In 32-bit units, one more than the limit takes, so that more shows.
+    const auto units = std::uint32_t(std::min<qsizetype>(limit / 4 + 1, 0x1fffffff));
     Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-        c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff), nullptr)};
-    if (!reply) return std::nullopt;
+        c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units), nullptr)};
+    if (!reply) return Failure::unreachable;
     Converted converted{reply->type, reply->format, {}};
     const int length = xcb_get_property_value_length(reply.p);
+    if (reply->bytes_after > 0 || length > limit) return Failure::tooLarge;
     if (length > 0)
       converted.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.p)), length);
     return converted;
   }
 
-  // Asks the owner for `target` and waits for all of it, each answer
-  // within `deadline` of the one before.
-  std::variant<Converted, Failure> convert(xcb_atom_t target, std::chrono::milliseconds deadline,
-                                           const Background::Token& token) {
-    if (!open()) return Failure::unreachable;
+  // Asks the owner for `target` and waits for all of it, at most `limit`
+  // bytes.
+  std::variant<Converted, Failure> convert(xcb_atom_t target, qsizetype limit, const Waits& waits) {
     Freed<xcb_get_selection_owner_reply_t> owner{
         xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), clipboard), nullptr)};
     if (!owner) return Failure::unreachable;
     if (owner->owner == XCB_NONE) return Failure::empty;
-    // What a request given up on left behind goes first. An empty append
-    // then stamps the request with the server's time, by which the owner's
+    // Owners before the one just asked about were told of before its
+    // answer, so are in the queue already: they are no news.
+    while (xcb_generic_event_t* raw = xcb_poll_for_queued_event(c())) std::free(raw);
+    // What a whole read before left behind goes first. An empty append then
+    // stamps the request with the server's time, by which the owner's
     // answer to this one is told from a late answer to one before.
     xcb_delete_property(c(), window, property);
     xcb_change_property(c(), XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(c());
-    std::optional<Event> stamped = next([this](const Event& e) { return ours(e, XCB_PROPERTY_NEW_VALUE); },
-                                        deadline, token);
-    if (!stamped) return xcb_connection_has_error(c()) ? Failure::unreachable : Failure::noAnswer;
-    const xcb_timestamp_t time = reinterpret_cast<xcb_property_notify_event_t*>(stamped->p)->time;
+    auto stamped = next([this](const Event& e) { return ours(e, XCB_PROPERTY_NEW_VALUE); }, waits);
+    if (auto* failure = std::get_if<Failure>(&stamped)) return *failure;
+    const xcb_timestamp_t time = reinterpret_cast<xcb_property_notify_event_t*>(std::get<Event>(stamped).p)->time;
 
     xcb_convert_selection(c(), window, clipboard, target, property, time);
     xcb_flush(c());
-    std::optional<Event> answer = next(
+    auto answered = next(
         [&](const Event& e) {
           // The server refusing the request itself.
           if (e.p->response_type == 0)
@@ -132,27 +191,41 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
           return notify->requestor == window && notify->selection == clipboard && notify->target == target &&
                  notify->time == time;
         },
-        deadline, token);
-    if (!answer) return xcb_connection_has_error(c()) ? Failure::unreachable : Failure::noAnswer;
-    if (answer->p->response_type == 0) return Failure::unreachable;
-    if (reinterpret_cast<xcb_selection_notify_event_t*>(answer->p)->property == XCB_NONE) return Failure::notOffered;
-    std::optional<Converted> whole = take();
-    if (!whole) return Failure::unreachable;
-    if (whole->type != incr) return *whole;
+        waits);
+    if (auto* failure = std::get_if<Failure>(&answered)) return *failure;
+    const Event& answer = std::get<Event>(answered);
+    if (answer.p->response_type == 0) return Failure::unreachable;
+    if (reinterpret_cast<xcb_selection_notify_event_t*>(answer.p)->property == XCB_NONE) return Failure::notOffered;
+    auto whole = take(limit);
+    if (auto* failure = std::get_if<Failure>(&whole)) return *failure;
+    if (std::get<Converted>(whole).type != incr) return whole;
+    // INCR's own value is a lower bound of the size.
+    const QByteArray& bound = std::get<Converted>(whole).bytes;
+    if (bound.size() == 4 && qsizetype(*reinterpret_cast<const std::uint32_t*>(bound.constData())) > limit)
+      return Failure::tooLarge;
 
     // In pieces: each one deleted asks for the next, an empty one ends it.
     Converted pieces{XCB_NONE, 8, {}};
     for (;;) {
-      if (!next([this](const Event& e) { return ours(e, XCB_PROPERTY_NEW_VALUE); }, deadline, token))
-        return xcb_connection_has_error(c()) ? Failure::unreachable : Failure::noAnswer;
-      std::optional<Converted> piece = take();
-      if (!piece) return Failure::unreachable;
-      if (piece->bytes.isEmpty()) return pieces;
-      if (pieces.bytes.size() + piece->bytes.size() > ClipboardReader::largest) return Failure::tooLarge;
-      pieces.type = piece->type;
-      pieces.format = piece->format;
-      pieces.bytes += piece->bytes;
+      auto piece = next([this](const Event& e) { return ours(e, XCB_PROPERTY_NEW_VALUE); }, waits);
+      if (auto* failure = std::get_if<Failure>(&piece)) return *failure;
+      auto taken = take(limit - pieces.bytes.size());
+      if (auto* failure = std::get_if<Failure>(&taken)) return *failure;
+      Converted& got = std::get<Converted>(taken);
+      if (got.bytes.isEmpty()) return pieces;
+      pieces.type = got.type;
+      pieces.format = got.format;
+      pieces.bytes += got.bytes;
     }
+  }
+
+  // `convert`, leaving the window to the owner where the read ended early.
+  std::variant<Converted, Failure> read(xcb_atom_t target, qsizetype limit, const Waits& waits) {
+    auto converted = convert(target, limit, waits);
+    if (auto* failure = std::get_if<Failure>(&converted);
+        failure != nullptr && *failure != Failure::empty && *failure != Failure::notOffered)
+      retire();
+    return converted;
   }
 
   // Atom names, asked together and kept: owners offer the same few.
@@ -188,19 +261,43 @@ std::vector<std::string> mimeTypes(const std::vector<std::string>& targets) {
   return types;
 }
 
+// A list of targets is a few atoms: one that isn't is no list.
+constexpr qsizetype largestTargets = 64 * 1024;
+
+// The slot freed however the read ends.
+struct Freeing {
+  std::shared_ptr<std::atomic<bool>> busy;
+  ~Freeing() { busy->store(false); }
+};
+
 }  // namespace
 
-X11ClipboardReader::X11ClipboardReader(std::chrono::milliseconds deadline)
-    : link_(std::make_shared<Link>()), deadline_(deadline) {}
+X11ClipboardReader::X11ClipboardReader(std::chrono::milliseconds silence, std::chrono::milliseconds whole)
+    : silence_(silence), whole_(whole) {}
 
 X11ClipboardReader::~X11ClipboardReader() = default;
 
+X11ClipboardReader::Slot& X11ClipboardReader::slot() {
+  for (Slot& slot : slots_)
+    if (!slot.busy->load()) return slot;
+  if (int(slots_.size()) < readsAtOnce) {
+    slots_.push_back({std::make_shared<Link>(), std::make_shared<std::atomic<bool>>(false),
+                      "Clipboard read " + std::to_string(slots_.size() + 1)});
+    return slots_.back();
+  }
+  return slots_[nextBusy_++ % slots_.size()];
+}
+
 void X11ClipboardReader::types(Background::Guard owner, std::function<void(Types)> then) {
+  Slot& free = slot();
+  free.busy->store(true);
   Background::run(
-      Background::lane(readsLane), owner,
-      [link = link_, deadline = deadline_](const Background::Token& token) -> Types {
+      Background::lane(free.lane), owner,
+      [link = free.link, busy = free.busy, silence = silence_,
+       whole = whole_](const Background::Token& token) -> Types {
+        Freeing freeing{busy};
         if (!link->open()) return Failure::unreachable;
-        auto converted = link->convert(link->targets, deadline, token);
+        auto converted = link->read(link->targets, largestTargets, {silence, Clock::now() + whole, token});
         if (auto* failure = std::get_if<Failure>(&converted)) return *failure;
         const Converted& list = std::get<Converted>(converted);
         if (list.format != 32) return Failure::notOffered;
@@ -211,15 +308,21 @@ void X11ClipboardReader::types(Background::Guard owner, std::function<void(Types
       std::move(then));
 }
 
-void X11ClipboardReader::bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) {
+void X11ClipboardReader::bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
+                               std::function<void(Bytes)> then) {
+  Slot& free = slot();
+  free.busy->store(true);
   Background::run(
-      Background::lane(readsLane), owner,
-      [link = link_, deadline = deadline_, mimeType](const Background::Token& token) -> Bytes {
+      Background::lane(free.lane), owner,
+      [link = free.link, busy = free.busy, silence = silence_, whole = whole_, mimeType,
+       limit](const Background::Token& token) -> Bytes {
+        Freeing freeing{busy};
         if (!link->open()) return Failure::unreachable;
         const bool text = mimeType == "text/plain" || mimeType == "text/plain;charset=utf-8";
         xcb_atom_t target = text ? link->utf8 : link->x->atom(mimeType.c_str());
         if (target == XCB_NONE) return Failure::notOffered;
-        auto converted = link->convert(target, deadline, token);
+        auto converted = link->read(target, std::min(limit, ClipboardReader::largest),
+                                    {silence, Clock::now() + whole, token});
         if (auto* failure = std::get_if<Failure>(&converted)) return *failure;
         return std::get<Converted>(converted).bytes;
       },

@@ -1,13 +1,20 @@
 #pragma once
 // Implements ClipboardReader (Platform/ClipboardReader.h).
-// The X11 clipboard read as ICCCM has it, on an X connection of our own
-// that only this reader's jobs use, one at a time on their lane: the owner
-// is asked to convert CLIPBOARD onto a property of a window of ours, a
-// large answer comes in INCR pieces, and an owner that keeps silent past
-// the deadline is left. Qt's clipboard waits for the same answers on the
-// GUI thread. XWayland's clipboard is Mutter's, served without the keyboard.
+// The X11 clipboard read as ICCCM has it, on X connections of our own: the
+// owner is asked to convert CLIPBOARD onto a property of a window of ours,
+// a large answer comes in INCR pieces. Each read has a connection and a
+// window of its own, on a lane of its own while the others are busy, so a
+// stalled one holds up no other; it ends when the owner keeps silent past
+// the deadline, at the whole read's deadline, past the read's size, or when
+// another program takes the clipboard. A read that ended early leaves its
+// window to the owner: one still writing pieces writes into a window no
+// later read uses. Qt's clipboard waits for the same answers
+// on the GUI thread. XWayland's clipboard is Mutter's, served without the
+// keyboard.
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "Platform/ClipboardReader.h"
 
@@ -15,21 +22,39 @@ namespace pictrove {
 
 class X11ClipboardReader final : public ClipboardReader {
  public:
-  // The X server is reached on first use, through $DISPLAY.
-  explicit X11ClipboardReader(std::chrono::milliseconds deadline = ClipboardReader::deadline);
+  // Reads side by side, each on a lane and connection of its own; a read
+  // asked while all are busy waits for the one that began first.
+  static constexpr int readsAtOnce = 4;
+
+  // The X server is reached on first use, through $DISPLAY. `silence` is
+  // the owner's longest wait between two answers, `whole` the whole read's.
+  explicit X11ClipboardReader(std::chrono::milliseconds silence = ClipboardReader::deadline,
+                              std::chrono::milliseconds whole = ClipboardReader::wholeDeadline);
   ~X11ClipboardReader() override;
   X11ClipboardReader(const X11ClipboardReader&) = delete;
   X11ClipboardReader& operator=(const X11ClipboardReader&) = delete;
 
+  using ClipboardReader::bytes;
   void types(Background::Guard owner, std::function<void(Types)> then) override;
-  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) override;
+  void bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
+             std::function<void(Bytes)> then) override;
 
-  // The connection and its window, kept by the jobs that use them.
+  // A connection and its window, kept by the reads that use them.
   struct Link;
 
  private:
-  std::shared_ptr<Link> link_;
-  std::chrono::milliseconds deadline_;
+  struct Slot {
+    std::shared_ptr<Link> link;
+    // Set on the GUI thread as a read is given, cleared by the read as it ends.
+    std::shared_ptr<std::atomic<bool>> busy;
+    std::string lane;
+  };
+  // A free slot, or the one whose read began first; GUI thread.
+  Slot& slot();
+
+  std::vector<Slot> slots_;
+  std::size_t nextBusy_ = 0;
+  std::chrono::milliseconds silence_, whole_;
 };
 
 }  // namespace pictrove

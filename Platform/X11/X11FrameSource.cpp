@@ -77,8 +77,9 @@ std::optional<std::string> X11FrameSource::start(const Request& request, Sink si
       // than being made up in a burst.
       const double taken = now();
       tick = std::max(tick + 1, static_cast<std::int64_t>(std::llround((taken - first) / interval)));
-      std::optional<QImage> image =
-          grabber->grab(x->root(), request.x, request.y, request.width, request.height, format);
+      // The recording reads the colours alone.
+      std::optional<QImage> image = grabber->grab(x->root(), request.x, request.y, request.width, request.height,
+                                                  format, X11ShmGrabber::Padding::asServed);
       if (!image) {
         stopped(xcb_connection_has_error(c) ? "The connection to the X server was lost."
                                             : "The X server stopped handing out the screen's pictures.");

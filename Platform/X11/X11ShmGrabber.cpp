@@ -141,13 +141,15 @@ void giveBack(void* info) {
   ::shmdt(lease->memory);
 }
 
-std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format) {
+std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format,
+                             X11ShmGrabber::Padding padding) {
   auto* memory = static_cast<uchar*>(lease->memory);
   const std::size_t stride = format.bytesPerLine(w);
   if (format.native()) {
-    inParts(partsFor(stride, h), h, [&](int first, int end) {
-      format.makeOpaque(memory + stride * static_cast<std::size_t>(first), w, end - first);
-    });
+    if (padding == X11ShmGrabber::Padding::opaque)
+      inParts(partsFor(stride, h), h, [&](int first, int end) {
+        format.makeOpaque(memory + stride * static_cast<std::size_t>(first), w, end - first);
+      });
     return QImage(memory, w, h, static_cast<qsizetype>(stride), format.nativeFormat(), giveBack, lease.release());
   }
   QImage converted(w, h, QImage::Format_RGB32);
@@ -189,7 +191,7 @@ std::size_t X11ShmGrabber::mappedBytes() const {
 }
 
 std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y, int w, int h,
-                                          const X11PixelFormat& format) {
+                                          const X11PixelFormat& format, Padding padding) {
   if (!available_ || w <= 0 || h <= 0 || !format.readable()) return std::nullopt;
   const std::size_t bytes = format.bytesPerLine(w) * static_cast<std::size_t>(h);
 
@@ -221,7 +223,7 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
       shared_->lent = false;
       return std::nullopt;
     }
-    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format);
+    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format, padding);
   }
   lock.unlock();
 
@@ -237,7 +239,8 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
     return std::nullopt;
   }
   mapPages(segment->memory, format.bytesPerLine(w), h);
-  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format);
+  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format,
+                padding);
 }
 
 bool X11ShmGrabber::prepare(xcb_drawable_t drawable, int width, int height, const X11PixelFormat& format) {

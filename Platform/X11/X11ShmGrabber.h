@@ -36,8 +36,14 @@ class X11ShmGrabber {
   // premultiplied ARGB32 for 32-bit drawables of the common layout); nullopt
   // when the server refuses or the format is unreadable. Other layouts than
   // the common one are converted into an image of their own.
+  //
+  // `Padding::asServed` leaves the fourth byte of a 24-bit drawable's pixels
+  // as the server wrote it, which an RGB32 image must have at 255: only for
+  // a reader of the colour bytes alone (a recording's conversion), which is
+  // spared a pass over every pixel.
+  enum class Padding { opaque, asServed };
   std::optional<QImage> grab(xcb_drawable_t drawable, int x, int y, int width, int height,
-                             const X11PixelFormat& format = {});
+                             const X11PixelFormat& format = {}, Padding padding = Padding::opaque);
 
   // Makes the kept segment large enough for `width` × `height` and has the
   // server fill it once from `drawable`, so that the first capture finds it

@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
                   });
 
   AppPaths paths = AppPaths::fromEnvironment(processEnvironment());
+  paths.makeOwnFolders();
   // Every change of the settings rewrites their file, with an fsync: on a
   // lane of its own, the newest only; the quit waits for it.
   FileDefaultsStore defaults(paths.settingsFile, [](std::function<void()> write) {
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
   // The rest of the start follows the history, which is read off this thread.
   model.historyService().whenLoaded([&appDelegate, &desktop, &alerts, &intentRunner, &model, intent, &imageLaunch] {
     appDelegate.applicationDidFinishLaunching();
+    Symbols::lookUpWhileIdle(&model);
     if (auto notice = desktop->session().startNotice()) {
       std::fprintf(stderr, "%s\n", notice->c_str());
       alerts.show("Pictrove sees only part of this desktop", *notice);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/Unicode.h"
 #include "Core/Base/Uuid.h"
 #include "Core/Base/Whitespace.h"
@@ -282,8 +283,8 @@ AIOutcome<std::string> respond(CommandLineAITool tool, const AIRequest& request,
   if (error) return AIFailure(PassedError{"Couldn't make a working folder: " + error.message()});
   const std::string name = "SibraAI-" + pictrove::Uuid::random().string();
   const std::filesystem::path work = root / name;
-  if (::mkdir(work.c_str(), 0700) != 0)
-    return AIFailure(PassedError{"Couldn't make a working folder: " + std::string(std::strerror(errno))});
+  if (std::error_code made = pictrove::PrivateDirectory::makeNew(work))
+    return AIFailure(PassedError{"Couldn't make a working folder: " + made.message()});
   struct Removal {
     std::filesystem::path path;
     ~Removal() {

@@ -95,7 +95,10 @@ std::string SibraAISettingsSection::footer(const SibraAI& ai) {
   return text;
 }
 
-SibraAISettingsSection::SibraAISettingsSection(SibraAI& ai, QWidget* parent) : QWidget(parent), ai_(ai) {
+SibraAISettingsSection::SibraAISettingsSection(SibraAI& ai, PasteText paste, QWidget* parent)
+    : QWidget(parent), ai_(ai), paste_(std::move(paste)) {
+  if (!paste_)
+    paste_ = [](QObject*, std::function<void(QString)> then) { then(QGuiApplication::clipboard()->text()); };
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* header = new QLabel(tr("AI"));
@@ -178,13 +181,15 @@ SibraAISettingsSection::SibraAISettingsSection(SibraAI& ai, QWidget* parent) : Q
     showsKey_ = !showsKey_;
     redraw();
   });
-  paste_ = borderless(tr("Paste"));
+  pasteButton_ = borderless(tr("Paste"));
   save_ = borderless(tr("Save key"));
-  entryButtons_ = row({paste_, save_}, true);
+  entryButtons_ = row({pasteButton_, save_}, true);
   form_->addRow(entryButtons_);
-  connect(paste_, &QPushButton::clicked, this, [this] {
-    keyDraft_ = QGuiApplication::clipboard()->text().trimmed();
-    redraw();
+  connect(pasteButton_, &QPushButton::clicked, this, [this] {
+    paste_(this, [this](QString text) {
+      keyDraft_ = text.trimmed();
+      redraw();
+    });
   });
   connect(save_, &QPushButton::clicked, this, [this] {
     auto p = ai_.engine().cloudProvider();

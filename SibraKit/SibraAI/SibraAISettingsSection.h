@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The engine library's own section of a settings form: the engine picker,
 // whether the engine is ready and why not, allowing it once, the chosen cloud
 // provider's key (save, test, remove) and model, and the engines allowed
@@ -27,7 +28,13 @@ class SibraAISettingsSection final : public QWidget {
  public:
   // Ready, warning and footer texts are drawn in the style library's
   // leaf, warning and muted colours, light or dark as the window is.
-  explicit SibraAISettingsSection(SibraAI& ai, QWidget* parent = nullptr);
+  // How Paste reads the clipboard's text: answered on the GUI thread while
+  // `owner` lives, none when there is none. Another program's copy is read
+  // from a program that may be slow or stopped, so the host's way reads it
+  // off the GUI thread; without one, Qt's clipboard is asked.
+  using PasteText = std::function<void(QObject* owner, std::function<void(QString)> then)>;
+
+  explicit SibraAISettingsSection(SibraAI& ai, PasteText paste = {}, QWidget* parent = nullptr);
 
   static std::string readyText(const AIEngine& engine, bool allowed);
   static std::string storageText(AIKeyStorage storage);
@@ -48,7 +55,7 @@ class SibraAISettingsSection final : public QWidget {
   QPushButton* allowButton() const { return allow_; }
   QLineEdit* keyField() const { return keyField_; }
   QToolButton* showKeyButton() const { return showKey_; }
-  QPushButton* pasteButton() const { return paste_; }
+  QPushButton* pasteButton() const { return pasteButton_; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* testButton() const { return test_; }
   QPushButton* removeButton() const { return remove_; }
@@ -92,7 +99,8 @@ class SibraAISettingsSection final : public QWidget {
   QLineEdit* keyField_ = nullptr;
   QToolButton* showKey_ = nullptr;
   QWidget* entryButtons_ = nullptr;
-  QPushButton* paste_ = nullptr;
+  PasteText paste_;
+  QPushButton* pasteButton_ = nullptr;
   QPushButton* save_ = nullptr;
   QLabel* problem_ = nullptr;
   QLabel* keyLink_ = nullptr;

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
+#include <cerrno>
 #include <memory>
+#include <string>
 
 namespace pictrove::ArchiveSignature {
 
@@ -25,10 +25,18 @@ std::optional<UpdateProblem> check(const std::filesystem::path& archive, std::in
     ::close(fd);
     return UpdateProblem::lengthMismatch;
   }
-  void* bytes = ::mmap(nullptr, std::size_t(length), PROT_READ, MAP_PRIVATE, fd, 0);
+  // Read, not mapped: a file cut short in place while mapped would stop the
+  // program at the first page past its new end.
+  std::string bytes(std::size_t(length), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
   ::close(fd);
-  if (bytes == MAP_FAILED) return UpdateProblem::archiveUnreadable;
-  std::unique_ptr<void, std::function<void(void*)>> mapping(bytes, [length](void* p) { ::munmap(p, std::size_t(length)); });
+  if (got != bytes.size()) return UpdateProblem::lengthMismatch;
 
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()),
@@ -38,7 +46,7 @@ std::optional<UpdateProblem> check(const std::filesystem::path& archive, std::in
   if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
     return UpdateProblem::badSignature;
   int verdict = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                                 signature.size(), static_cast<const unsigned char*>(bytes), std::size_t(length));
+                                 signature.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   if (verdict != 1) return UpdateProblem::badSignature;
   return std::nullopt;
 }

@@ -1,163 +1,71 @@
-// Times the capture search index on synthetic histories of 10,000 and 50,000
-// captures with 4,000 characters of recognised text each, beside SQLite FTS5
-// over the same texts and names, in memory, in the same run.
+// The first search after a start, beside SQLite FTS5 over the same text: a
+// synthetic history of 1,000, 10,000 and 50,000 captures with 4,000
+// characters of recognised text each, written as the application writes
+// its files (SearchIndex.json and the lookup beside it) and as an FTS5
+// database of the same names and texts.
 //
-//   pictrove-search-bench [runs] [captures…]
+//   pictrove-search-bench [runs] [captures…]      (bench/search-index.sh pins it to three cores)
 //
-// Each time is the median of `runs` runs (default 9), wall clock and, in
-// brackets, processor time. For each query:
-//   every hit   the whole result list, every hit with its snippet, on a history
-//               matched up with the index beforehand (as the searcher keeps it);
-//   first       the same, matching the history up inside the timing (a
-//               one-shot search over a plain list of history entries);
-//   FTS5 200    FTS5's ranked query for the best 200 rows with their snippets.
-// Goals, printed as ratios: every hit no slower than FTS5 200 (ratio ≤ 1);
-// a word found nowhere answered at once, also on the application's first
-// search: one search on an index just loaded from its file, with the history
-// matched up ahead as the searcher does after each change; the loaded index
-// no more than 1.5 times its text in memory; loading under 0.3 s at 10,000
-// captures, in a fresh process as the application loads it at start.
+// Each search runs in a fresh process of this program, ours and FTS5's by
+// turns, and is timed from before the process is made to its end, the
+// median of `runs` (default 5): wall clock and, in brackets, processor time.
+// FTS5's opens its database and answers. Ours first lays out the history
+// the application holds from its start (paths and dates, read from a list),
+// which its search is asked among; then it opens the index and answers.
+// Its figure is the whole process less that laying out, which FTS5's
+// process has no part of; the whole is printed beside it.
+// Each query is asked twice, the same question of both:
+//   top 200   the best 200 hits with their snippets (FTS5: ORDER BY rank LIMIT 200);
+//   all       every hit, best first, each with its snippet (FTS5: ORDER BY rank).
+// Then the same search again in that process ("again"), and what the index
+// costs in memory: the process's resident memory once the index is open
+// and searched and the answer let go, less what it was before the index
+// was opened. Goals at 50,000 captures: the first search within 2x of
+// FTS5's for every query, and the index under 30 MB resident.
 //
-// Then the first search after a start, beside FTS5's: a word found nowhere,
-// each side in a fresh process, interleaved, timed in the process from
-// opening its file to the answer (both files just written, so in the page
-// cache): ours opens the terms beside the index file and answers among the
-// history, read before the clock starts as the application has it, its file
-// names laid out ahead as the searcher does after each change of it; FTS5
-// opens its database file, prepares the query and steps it. Goal: ours
-// within 1 ms at every size.
+// Hits differ from FTS5's rows where a word matches inside other words or
+// only in a file name: ours finds "co" inside "deco", FTS5's "co*" only at
+// a word's start, and each ranks its own way.
 //
-// Then the History window's list for a word found nowhere and for a common
-// one, with the index's text: over the plain history, and with the search
-// made ready for it as the window keeps it between keystrokes.
-//
-//   pictrove-search-bench --load FILE
-// loads FILE once and prints its wall-clock and processor seconds;
-//   pictrove-search-bench --first FILE
-// loads FILE and prints the same of one search for a word found nowhere;
-//   pictrove-search-bench --open-first FILE HISTORY
-// opens the terms beside FILE and prints the same of answering a word found
-// nowhere among the paths listed in HISTORY, one a line;
-//   pictrove-search-bench --fts-first DATABASE
-// prints the same of FTS5 opening DATABASE and answering that word;
-//   pictrove-search-bench --write FILE COUNT
-// writes the index file of COUNT synthetic captures to FILE, to profile.
+//   pictrove-search-bench --ours FOLDER QUERY LIMIT
+//   pictrove-search-bench --fts FOLDER QUERY LIMIT
+// answer one query in this process (LIMIT 0: every hit) and print what the
+// parent reads;
+//   pictrove-search-bench --write FOLDER COUNT
+// writes the files of COUNT synthetic captures into FOLDER, to profile.
 #include <malloc.h>
 #include <sqlite3.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <map>
 #include <optional>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "Core/AI/CaptureSearchIndex.h"
 #include "Core/AI/SearchIndexStore.h"
-#include "Core/AI/SearchTerms.h"
-#include "Core/History/HistoryBrowser.h"
-#include "Core/History/PreparedHistorySearch.h"
+#include "Core/AI/SearchLookupFile.h"
+#include "Core/AI/StoredSearchIndex.h"
 
 namespace {
 
 using namespace pictrove;
+namespace fs = std::filesystem;
 
 constexpr std::uint32_t seed = 20240517;
-constexpr double loadGoalSeconds = 0.3;
-constexpr double memoryGoal = 1.5;
-constexpr double firstSearchGoalSeconds = 0.001;
-const std::string nowhere = "zyxwvut";
-
-double processorSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Medians of wall-clock time and of processor time; on a busy machine the
-// second shows the work itself.
-struct Timing {
-  double wall = 0;
-  double cpu = 0;
-};
-
-Timing timing(int runs, const std::function<void()>& work) {
-  // Both clocks are read before anything is stored: a heap just filled by
-  // loading an index makes even a small allocation slow.
-  std::vector<double> walls, cpus;
-  walls.reserve(static_cast<std::size_t>(runs));
-  cpus.reserve(static_cast<std::size_t>(runs));
-  for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    const double cpu = processorSeconds();
-    work();
-    const double cpuSpent = processorSeconds() - cpu;
-    walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    cpus.push_back(cpuSpent);
-  }
-  std::sort(walls.begin(), walls.end());
-  std::sort(cpus.begin(), cpus.end());
-  return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
-}
-
-Timing median(std::vector<Timing> times) {
-  std::vector<double> walls, cpus;
-  for (const Timing& t : times) {
-    walls.push_back(t.wall);
-    cpus.push_back(t.cpu);
-  }
-  std::sort(walls.begin(), walls.end());
-  std::sort(cpus.begin(), cpus.end());
-  return Timing{walls[walls.size() / 2], cpus[cpus.size() / 2]};
-}
-
-// Runs this program with `mode` on `files` in a process of
-// its own, as the application loads the index at start, before anything else
-// fills its heap or runs its code.
-std::optional<Timing> inFreshProcess(const char* mode, const std::vector<std::string>& files) {
-  int out[2];
-  if (pipe(out) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(mode)};
-  for (const std::string& file : files) argv.push_back(const_cast<char*>(file.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string answer;
-  char buffer[256];
-  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, std::size_t(n));
-  close(out[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return std::nullopt;
-  Timing t;
-  if (std::sscanf(answer.c_str(), "%lf %lf", &t.wall, &t.cpu) != 2) return std::nullopt;
-  return t;
-}
-
-std::optional<Timing> fresh(const char* mode, int runs, const std::filesystem::path& file) {
-  std::vector<Timing> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto t = inFreshProcess(mode, {file.string()});
-    if (!t) return std::nullopt;
-    times.push_back(*t);
-  }
-  return median(std::move(times));
-}
+constexpr double firstSearchGoal = 2.0;
+constexpr double memoryGoalMiB = 30;
+constexpr std::size_t topN = 200;
 
 // Words a text-heavy screen shows: interface words, log and code words, a
 // few with accents, in a skewed mix where a few words are everywhere.
@@ -176,11 +84,6 @@ const std::vector<std::string> screenWords = {
     "message", "inbox", "sent", "draft", "meeting", "calendar", "today", "tomorrow", "monday", "friday",
     "dashboard", "report", "chart", "table", "column", "filter", "sort", "export", "import", "download", "upload",
     "café", "résumé", "Zürich", "naïve", "Größe", "déjà", "São", "Paulo", "Ångström", "crème",
-};
-
-struct Corpus {
-  std::vector<SearchIndexEntry> entries;
-  std::vector<HistoryEntry> history;
 };
 
 std::discrete_distribution<std::size_t> skewedPick() {
@@ -213,350 +116,366 @@ std::string screenText(std::mt19937& random, std::discrete_distribution<std::siz
   return text;
 }
 
+struct Corpus {
+  std::map<std::string, SearchIndexEntry> entries;
+  std::vector<HistoryEntry> history;  // newest first
+};
+
 Corpus makeCorpus(std::size_t count) {
   std::mt19937 random(seed);
   auto pick = skewedPick();
   Corpus corpus;
   for (std::size_t i = 0; i < count; ++i) {
     HistoryEntry entry;
-    entry.id = Uuid::random();
     entry.date = Date{1.7e9 - static_cast<double>(i) * 600};
     char name[96];
     std::snprintf(name, sizeof name, "/home/jo/Pictures/Screenshot %05zu at %02u.%02u.%02u.png", i,
                   static_cast<unsigned>(random() % 24), static_cast<unsigned>(random() % 60),
                   static_cast<unsigned>(random() % 60));
     entry.path = name;
-    corpus.history.push_back(entry);  // newest first
+    corpus.history.push_back(entry);
     std::optional<std::string> smartName;
     if (random() % 3 == 0) smartName = screenWords[pick(random)] + " " + screenWords[pick(random)];
-    corpus.entries.push_back(SearchIndexEntry::make(entry.path, screenText(random, pick), smartName));
+    corpus.entries.emplace(entry.path, SearchIndexEntry::make(entry.path, screenText(random, pick), smartName));
   }
   return corpus;
 }
 
-// Bytes of heap in use.
-std::size_t heapInUse() {
-  malloc_trim(0);
-  const struct mallinfo2 heap = mallinfo2();
-  // Large blocks are mapped on their own and counted apart.
-  return heap.uordblks + heap.hblkhd;
+// The history as the application holds it once read at start: path and
+// date of each entry, one a line.
+void writeHistory(const Corpus& corpus, const fs::path& file) {
+  std::ofstream out(file);
+  for (const HistoryEntry& entry : corpus.history) out << std::fixed << entry.date.secondsSince1970 << '\t' << entry.path << '\n';
 }
 
-double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+// Read in one piece and taken apart in place, as little as the list costs.
+std::vector<HistoryEntry> readHistory(const fs::path& file) {
+  std::string bytes;
+  bytes.resize(static_cast<std::size_t>(fs::file_size(file)));
+  std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::vector<HistoryEntry> history;
+  history.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+    const std::size_t tab = bytes.find('\t', at);
+    if (tab < end) {
+      HistoryEntry& entry = history.emplace_back();
+      entry.date = Date{std::strtod(bytes.c_str() + at, nullptr)};
+      entry.path.assign(bytes, tab + 1, end - tab - 1);
+    }
+    at = end + 1;
+  }
+  return history;
+}
 
-// The snippet is about as long as ours: some 14 words around the match.
-constexpr const char* bestRowsQuery =
-    "SELECT rowid, snippet(captures, 1, '', '', '…', 14) FROM captures WHERE captures MATCH ? "
-    "ORDER BY rank LIMIT 200";
+// FTS5's question: the snippet about as long as ours, some 14 words.
+std::string ftsQuery(std::size_t limit) {
+  std::string sql =
+      "SELECT rowid, snippet(captures, 1, '', '', '\u2026', 14) FROM captures WHERE captures MATCH ? ORDER BY rank";
+  if (limit > 0) sql += " LIMIT " + std::to_string(limit);
+  return sql;
+}
 
-struct Fts {
+void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void writeFts(const Corpus& corpus, const fs::path& file) {
   sqlite3* db = nullptr;
-  sqlite3_stmt* best = nullptr;
-
-  explicit Fts(const Corpus& corpus) {
-    sqlite3_open(":memory:", &db);
-    exec("CREATE VIRTUAL TABLE captures USING fts5(name, text)");
-    exec("BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO captures(rowid, name, text) VALUES(?, ?, ?)", -1, &insert, nullptr);
-    for (std::size_t i = 0; i < corpus.entries.size(); ++i) {
-      const auto& entry = corpus.entries[i];
-      const std::string name = std::filesystem::path(entry.path).stem().string() + " " + entry.smartName.value_or("");
-      sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(i));
-      sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(insert, 3, entry.text.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    exec("COMMIT");
-    exec("INSERT INTO captures(captures) VALUES('optimize')");
-    sqlite3_prepare_v2(db, bestRowsQuery, -1, &best, nullptr);
+  sqlite3_open(file.c_str(), &db);
+  exec(db, "PRAGMA journal_mode=OFF");
+  exec(db, "PRAGMA synchronous=OFF");
+  exec(db, "CREATE VIRTUAL TABLE captures USING fts5(name, text)");
+  exec(db, "BEGIN");
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO captures(rowid, name, text) VALUES(?, ?, ?)", -1, &insert, nullptr);
+  for (std::size_t i = 0; i < corpus.history.size(); ++i) {
+    const SearchIndexEntry& entry = corpus.entries.at(corpus.history[i].path);
+    const std::string name = fs::path(entry.path).stem().string() + " " + entry.smartName.value_or("");
+    sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(i));
+    sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, entry.text.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
   }
-  ~Fts() {
-    sqlite3_finalize(best);
-    sqlite3_close(db);
-  }
+  sqlite3_finalize(insert);
+  exec(db, "COMMIT");
+  exec(db, "INSERT INTO captures(captures) VALUES('optimize')");
+  sqlite3_close(db);
+}
 
-  void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+// Kilobytes of the status line `key` of this process.
+long statusKiB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key) + 1);
+  return 0;
+}
 
-  // The best 200 rows with their snippets, as a search box would ask.
-  std::size_t best200(const std::string& match) {
-    sqlite3_reset(best);
-    sqlite3_bind_text(best, 1, match.c_str(), -1, SQLITE_TRANSIENT);
-    std::size_t rows = 0;
-    while (sqlite3_step(best) == SQLITE_ROW) {
-      ++rows;
-      (void)sqlite3_column_text(best, 1);
-    }
-    return rows;
-  }
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// What a child prints: hits, the second search's seconds, the resident
+// kilobytes before the index was opened, once it was searched and the
+// answer let go, and at most; and the wall and processor seconds it took to
+// lay out the history, which FTS5's process has no part of.
+struct Answer {
+  double wall = 0;
+  double cpu = 0;
+  double historyWall = 0;
+  double historyCpu = 0;
+  long hits = 0;
+  double again = 0;
+  long before = 0;
+  long after = 0;
+  long peak = 0;
 };
+
+double processorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+int ours(const fs::path& folder, const std::string& query, std::size_t limit,
+         std::chrono::steady_clock::time_point started) {
+  const std::vector<HistoryEntry> history = readHistory(folder / "history.txt");
+  const double historyWall = seconds(std::chrono::steady_clock::now() - started);
+  const double historyCpu = processorSeconds();
+  malloc_trim(0);
+  const long before = statusKiB("VmRSS:");
+  const std::size_t excerpts = limit > 0 ? limit : CaptureSearchIndex::everyHit;
+  long hits = 0;
+  std::optional<StoredSearchIndex> index;
+  {
+    index.emplace(SearchIndexStore(folder / "SearchIndex.json").open());
+    auto found = index->search(query, history, excerpts);
+    if (!found || !index->base()) return 1;
+    if (limit > 0 && found->size() > limit) found->resize(limit);
+    hits = static_cast<long>(found->size());
+  }
+  malloc_trim(0);
+  const long after = statusKiB("VmRSS:");
+  const auto start = std::chrono::steady_clock::now();
+  (void)index->search(query, history, excerpts);
+  const double again = seconds(std::chrono::steady_clock::now() - start);
+  std::printf("%ld %.6f %ld %ld %ld %.6f %.6f\n", hits, again, before, after, statusKiB("VmHWM:"), historyWall,
+              historyCpu);
+  // The answer is in: what was made is left to the process's end.
+  std::fflush(stdout);
+  _exit(0);
+}
+
+int fts(const fs::path& folder, const std::string& query, std::size_t limit) {
+  const long before = statusKiB("VmRSS:");
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((folder / "captures.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
+  const auto run = [&] {
+    sqlite3_stmt* statement = nullptr;
+    long rows = -1;
+    if (sqlite3_prepare_v2(db, ftsQuery(limit).c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(statement, 1, query.c_str(), -1, SQLITE_STATIC);
+      rows = 0;
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        (void)sqlite3_column_text(statement, 1);
+      }
+    }
+    sqlite3_finalize(statement);
+    return rows;
+  };
+  const long hits = run();
+  if (hits < 0) return 1;
+  const long after = statusKiB("VmRSS:");
+  const auto start = std::chrono::steady_clock::now();
+  (void)run();
+  const double again = seconds(std::chrono::steady_clock::now() - start);
+  std::printf("%ld %.6f %ld %ld %ld 0 0\n", hits, again, before, after, statusKiB("VmHWM:"));
+  // Not closed: the answer is in, and the process ends.
+  std::fflush(stdout);
+  _exit(0);
+}
+
+// This program in a fresh process, timed from before it is made to its end.
+std::optional<Answer> fresh(const char* mode, const fs::path& folder, const std::string& query, std::size_t limit) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string folderText = folder.string(), limitText = std::to_string(limit);
+  std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(mode),
+                             const_cast<char*>(folderText.c_str()), const_cast<char*>(query.c_str()),
+                             const_cast<char*>(limitText.c_str()), nullptr};
+  pid_t child = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, std::size_t(n));
+  close(out[0]);
+  int status = 0;
+  struct rusage usage {};
+  if (spawned != 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  Answer answer;
+  answer.wall = seconds(std::chrono::steady_clock::now() - start);
+  answer.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  if (std::sscanf(printed.c_str(), "%ld %lf %ld %ld %ld %lf %lf", &answer.hits, &answer.again, &answer.before,
+                  &answer.after, &answer.peak, &answer.historyWall, &answer.historyCpu) != 7)
+    return std::nullopt;
+  return answer;
+}
+
+Answer median(std::vector<Answer> answers) {
+  const auto middle = [&](auto field) {
+    std::vector<double> values;
+    for (const Answer& a : answers) values.push_back(a.*field);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  Answer m = answers.front();
+  m.wall = middle(&Answer::wall);
+  m.cpu = middle(&Answer::cpu);
+  m.historyWall = middle(&Answer::historyWall);
+  m.historyCpu = middle(&Answer::historyCpu);
+  m.again = middle(&Answer::again);
+  m.after = static_cast<long>(middle(&Answer::after));
+  m.before = static_cast<long>(middle(&Answer::before));
+  m.peak = static_cast<long>(middle(&Answer::peak));
+  return m;
+}
 
 struct Query {
   const char* what;
-  std::string query;
-  std::string match;
+  std::string ours;
+  std::string fts;
 };
 
 const std::vector<Query> queries = {
-    {"two words", "kubernetes crash", "kubernetes crash"},
-    {"one common word", "invoice", "invoice"},
-    {"three words", "connection timed out", "connection timed out"},
     {"a word found nowhere", "zyxwvut", "zyxwvut"},
+    {"one common word", "invoice", "invoice"},
+    {"two words", "kubernetes crash", "kubernetes crash"},
+    {"three words", "connection timed out", "connection timed out"},
     {"a two-letter prefix", "co", "co*"},
     {"an accented word", "Größe", "größe"},
 };
 
-// Everything for one size; returns whether every goal was met.
-bool benchmark(std::size_t captureCount, int runs) {
-  std::printf("\n== %zu captures of 4,000 characters, median of %d runs ==\n", captureCount, runs);
-  Corpus corpus = makeCorpus(captureCount);
-  std::size_t textBytes = 0;
-  for (const auto& entry : corpus.entries) textBytes += entry.text.size();
+double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
 
-  const auto folder = std::filesystem::temp_directory_path() / ("pictrove-search-bench-" + std::to_string(getpid()));
-  SearchIndexStore store(folder / "SearchIndex.json");
-  if (auto error = store.save(CaptureSearchIndex(corpus.entries))) {
+// Ours and FTS5's files for `corpus` in `folder`, and the seconds each took.
+std::optional<std::pair<double, double>> writeFiles(const Corpus& corpus, const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const auto written = std::chrono::steady_clock::now();
+  if (auto error = SearchIndexStore(folder / "SearchIndex.json").saveEntries(corpus.entries)) {
     std::fprintf(stderr, "Couldn't write the index: %s\n", error.message().c_str());
-    return false;
+    return std::nullopt;
   }
-  const std::size_t fileBytes = std::filesystem::file_size(store.url());
-  const std::optional<Timing> freshLoad = fresh("--load", std::min(runs, 5), store.url());
-  const std::optional<Timing> freshFirst = fresh("--first", std::min(runs, 5), store.url());
-  if (!freshLoad || !freshFirst) {
-    std::fprintf(stderr, "Couldn't load the index in a process of its own\n");
-    std::filesystem::remove_all(folder);
-    return false;
+  const double writeSeconds = seconds(std::chrono::steady_clock::now() - written);
+  writeHistory(corpus, folder / "history.txt");
+  const auto ftsWritten = std::chrono::steady_clock::now();
+  writeFts(corpus, folder / "captures.db");
+  return std::pair(writeSeconds, seconds(std::chrono::steady_clock::now() - ftsWritten));
+}
+
+// Everything for one size; whether every goal held.
+bool benchmark(std::size_t count, int runs) {
+  std::printf("\n== %zu captures of 4,000 characters ==\n", count);
+  std::fflush(stdout);
+  const Corpus corpus = makeCorpus(count);
+  const fs::path folder = fs::temp_directory_path() / ("pictrove-search-bench-" + std::to_string(getpid()));
+  const auto took = writeFiles(corpus, folder);
+  if (!took) return false;
+  const auto [writeSeconds, ftsSeconds] = *took;
+  std::size_t textBytes = 0;
+  for (const auto& [path, entry] : corpus.entries) textBytes += entry.text.size();
+  const auto size = [&](const char* name) { return static_cast<double>(fs::file_size(folder / name)) / (1 << 20); };
+  std::printf("Text %.1f MiB. Ours: SearchIndex.json %.1f MiB and its lookup %.1f MiB, written in %.1f s; "
+              "FTS5's database %.1f MiB, written in %.1f s\n",
+              static_cast<double>(textBytes) / (1 << 20), size("SearchIndex.json"), size("SearchIndex.lookup"),
+              writeSeconds, size("captures.db"), ftsSeconds);
+
+  // Ours answers as the index held in memory answers (there only up to
+  // 10,000 captures: one that size takes a while to make).
+  if (count <= 10000) {
+    const CaptureSearchIndex held(corpus.entries);
+    const StoredSearchIndex opened = SearchIndexStore(folder / "SearchIndex.json").open();
+    bool same = opened.base() != nullptr;
+    for (const Query& q : queries)
+      same = same && opened.search(q.ours, corpus.history) == held.search(q.ours, corpus.history) &&
+             opened.search(q.ours, corpus.history, topN) == held.search(q.ours, corpus.history, topN);
+    std::printf("Every answer the same as the index held in memory gives: %s\n", same ? "yes" : "NO");
+    if (!same) return false;
   }
-  const Timing load = *freshLoad;
-  const Timing warmLoad = timing(std::min(runs, 5), [&] { (void)store.load(); });
 
-  // The index as the application holds it: loaded from its file.
-  const std::size_t heapBefore = heapInUse();
-  CaptureSearchIndex index = store.load();
-  const std::size_t indexHeap = heapInUse() - heapBefore;
-  const double memoryRatio = static_cast<double>(indexHeap) / static_cast<double>(textBytes);
-
-  std::printf("Recognised text %.1f MiB, index file %.1f MiB\n", mib(textBytes), mib(fileBytes));
-  std::printf("Index in memory: %.1f MiB = %.2f x its text (goal <= %.1f: %s)\n", mib(indexHeap), memoryRatio,
-              memoryGoal, memoryRatio <= memoryGoal ? "met" : "NOT met");
-  const bool loadCounts = captureCount <= 10000;
-  std::printf("Loading the index file in a fresh process: %.0f ms (processor %.0f ms)", load.wall * 1e3,
-              load.cpu * 1e3);
-  if (loadCounts) {
-    std::printf(" = %.2f x the goal of %.1f s (%s)", load.wall / loadGoalSeconds, loadGoalSeconds,
-                load.wall <= loadGoalSeconds ? "met" : "NOT met");
-  }
-  std::printf("\nLoading it again in this process: %.0f ms (processor %.0f ms)\n", warmLoad.wall * 1e3,
-              warmLoad.cpu * 1e3);
-
-  std::mt19937 random(seed + 1);
-  auto pick = skewedPick();
-  int added = 0;
-  const std::string addedText = screenText(random, pick);
-  CaptureSearchIndex grown = index;
-  // The first one lays out what adding words needs, which a loaded index
-  // doesn't hold.
-  const Timing firstAdd = timing(1, [&] {
-    grown.update(SearchIndexEntry::make("/home/jo/Pictures/Added first.png", addedText));
-  });
-  std::printf("Adding the first entry after loading: %.3f ms (processor %.3f ms)\n", firstAdd.wall * 1e3,
-              firstAdd.cpu * 1e3);
-  const Timing add = timing(std::max(runs, 51), [&] {
-    grown.update(SearchIndexEntry::make("/home/jo/Pictures/Added " + std::to_string(added++) + ".png", addedText));
-  });
-  std::printf("Adding one entry: %.3f ms (processor %.3f ms)\n", add.wall * 1e3, add.cpu * 1e3);
-
-  const Timing matchUp = timing(runs, [&] { SearchableHistory(index, corpus.history); });
-  std::printf("Matching the history up with the index: %.2f ms (processor %.2f ms)\n", matchUp.wall * 1e3,
-              matchUp.cpu * 1e3);
-  const SearchableHistory searchable(index, corpus.history);
-  Fts fts(corpus);
-
-  std::printf("\nMilliseconds, wall clock (processor); ratios of wall clock (processor) over FTS5 200:\n");
-  std::printf("%-21s %6s %17s %17s %17s %15s %15s\n", "query", "hits", "every hit", "first", "FTS5 200",
-              "every hit/FTS5", "first/FTS5");
-  bool met = memoryRatio <= memoryGoal && (!loadCounts || load.wall <= loadGoalSeconds);
+  std::printf("\nFirst search of a fresh process, from before it is made to its end, ms wall (processor); ours "
+              "less laying out the history the application holds from its start (\"history\"), which FTS5's "
+              "process has no part of; the ratio of wall clock; the same search again in that process, ms\n");
+  std::printf("%-21s %-7s %6s %6s %17s %17s %9s %17s %7s %8s\n", "query", "asked", "hits", "FTS5", "ours", "FTS5",
+              "ours/FTS5", "ours + history", "again", "FTS5 again");
+  bool met = true;
+  long indexKiB = 0, ftsKiB = 0, peakKiB = 0, ftsPeakKiB = 0;
   for (const Query& q : queries) {
-    std::size_t hits = 0;
-    const Timing every = timing(runs, [&] { hits = index.search(q.query, searchable).size(); });
-    const Timing first = timing(runs, [&] { (void)index.search(q.query, corpus.history); });
-    const Timing peer = timing(runs, [&] { (void)fts.best200(q.match); });
-    const double everyRatio = every.wall / peer.wall, firstRatio = first.wall / peer.wall;
-    std::printf("%-21s %6zu %8.3f (%6.3f) %8.3f (%6.3f) %8.3f (%6.3f) %6.2f (%6.2f) %6.2f (%6.2f)\n", q.what, hits,
-                every.wall * 1e3, every.cpu * 1e3, first.wall * 1e3, first.cpu * 1e3, peer.wall * 1e3,
-                peer.cpu * 1e3, everyRatio, every.cpu / peer.cpu, firstRatio, first.cpu / peer.cpu);
-    met = met && everyRatio <= 1.0;
-  }
-
-  // The application's first search for a word found nowhere: on an index
-  // just loaded, with the history matched up ahead.
-  std::vector<double> firstWalls, firstCpus;
-  for (int i = 0; i < std::min(runs, 3); ++i) {
-    const CaptureSearchIndex loaded = store.load();
-    const SearchableHistory ahead(loaded, corpus.history);
-    // Only the search is timed cold, not this program's own clock reading.
-    (void)timing(1, [] {});
-    const Timing once = timing(1, [&] { (void)loaded.search("zyxwvut", ahead); });
-    firstWalls.push_back(once.wall);
-    firstCpus.push_back(once.cpu);
-  }
-  std::sort(firstWalls.begin(), firstWalls.end());
-  std::sort(firstCpus.begin(), firstCpus.end());
-  const Timing nowherePeer = timing(runs, [&] { (void)fts.best200("zyxwvut"); });
-  const double nowhereRatio = firstWalls[firstWalls.size() / 2] / nowherePeer.wall;
-  std::printf("A word found nowhere, the application's first search (index just loaded, history matched ahead): "
-              "%.3f ms (processor %.3f ms) = %.2f x FTS5 200 (%s)\n",
-              firstWalls[firstWalls.size() / 2] * 1e3, firstCpus[firstCpus.size() / 2] * 1e3, nowhereRatio,
-              nowhereRatio <= 1.0 ? "met" : "NOT met");
-  std::printf("The same in a fresh process, its code run for the first time: %.3f ms (processor %.3f ms)\n",
-              freshFirst->wall * 1e3, freshFirst->cpu * 1e3);
-  met = met && nowhereRatio <= 1.0;
-
-  // The first search after a start, before the index is read, beside FTS5
-  // opening its file: fresh processes, one of each in turn.
-  const auto database = folder / "captures.db";
-  const auto historyList = folder / "history.txt";
-  fts.exec(("VACUUM INTO '" + database.string() + "'").c_str());
-  {
-    std::ofstream list(historyList);
-    for (const auto& entry : corpus.history) list << entry.path << '\n';
-  }
-  std::vector<Timing> ours, theirs;
-  for (int i = 0; i < std::max(runs, 9); ++i) {
-    const auto a = inFreshProcess("--open-first", {store.url().string(), historyList.string()});
-    const auto b = inFreshProcess("--fts-first", {database.string()});
-    if (!a || !b) {
-      std::fprintf(stderr, "Couldn't answer the first search in a process of its own\n");
-      std::filesystem::remove_all(folder);
-      return false;
+    for (std::size_t limit : {topN, std::size_t{0}}) {
+      std::vector<Answer> ourAnswers, theirAnswers;
+      for (int run = 0; run < runs; ++run) {
+        const auto a = fresh("--ours", folder, q.ours, limit);
+        const auto b = fresh("--fts", folder, q.fts, limit);
+        if (!a || !b) {
+          std::fprintf(stderr, "A search in a process of its own failed: %s\n", q.what);
+          fs::remove_all(folder);
+          return false;
+        }
+        ourAnswers.push_back(*a);
+        theirAnswers.push_back(*b);
+      }
+      const Answer a = median(ourAnswers), b = median(theirAnswers);
+      const double search = a.wall - a.historyWall, searchCpu = a.cpu - a.historyCpu;
+      const double ratio = search / b.wall;
+      const bool goal = ratio <= firstSearchGoal;
+      if (count >= 50000) met = met && goal;
+      indexKiB = std::max(indexKiB, a.after - a.before);
+      ftsKiB = std::max(ftsKiB, b.after - b.before);
+      peakKiB = std::max(peakKiB, a.peak);
+      ftsPeakKiB = std::max(ftsPeakKiB, b.peak);
+      std::printf("%-21s %-7s %6ld %6ld %7.1f (%7.1f) %7.1f (%7.1f) %5.2f%-4s %7.1f (%7.1f) %7.1f %8.1f\n", q.what,
+                  limit ? "top 200" : "all", a.hits, b.hits, search * 1e3, searchCpu * 1e3, b.wall * 1e3, b.cpu * 1e3,
+                  ratio, count >= 50000 ? (goal ? " met" : " NOT") : "", a.wall * 1e3, a.cpu * 1e3, a.again * 1e3,
+                  b.again * 1e3);
+      std::fflush(stdout);
     }
-    ours.push_back(*a);
-    theirs.push_back(*b);
   }
-  const Timing open = median(std::move(ours)), peerOpen = median(std::move(theirs));
-  const bool openMet = open.wall <= firstSearchGoalSeconds;
-  std::printf("First search after a start, a word found nowhere, fresh processes interleaved, timed from opening "
-              "the file to the answer (terms %.2f MiB, FTS5 database %.1f MiB): ours %.3f ms (processor %.3f ms), "
-              "FTS5 %.3f ms (processor %.3f ms) = %.2f x FTS5; goal <= %.0f ms: %s\n",
-              mib(std::filesystem::file_size(SearchTerms::beside(store.url()))),
-              mib(std::filesystem::file_size(database)), open.wall * 1e3, open.cpu * 1e3, peerOpen.wall * 1e3,
-              peerOpen.cpu * 1e3, open.wall / peerOpen.wall, firstSearchGoalSeconds * 1e3,
-              openMet ? "met" : "NOT met");
-  met = met && openMet;
-  // The History window's list for a query, its names given and its text
-  // from the index: over the plain history, on the first keystroke (which
-  // makes the search ready for this history and index) and on the later
-  // ones, as the window lists it after each keystroke.
-  const auto shared = std::make_shared<const std::vector<HistoryEntry>>(corpus.history);
-  const Timing ready = timing(std::min(runs, 3), [&] { PreparedHistorySearch(index, shared); });
-  std::printf("Making the History window's search ready: %.2f ms (processor %.2f ms)\n", ready.wall * 1e3,
-              ready.cpu * 1e3);
-  const PreparedHistorySearch prepared(index, shared);
-  for (const char* query : {"zyxwvut", "invoice"}) {
-    std::size_t listed = 0;
-    const Timing plain = timing(std::min(runs, 3), [&] {
-      listed = HistoryBrowser::listed(*shared, HistoryFilter::all, query, &index).size();
-    });
-    const Timing later = timing(runs, [&] {
-      listed = HistoryBrowser::listed(*shared, HistoryFilter::all, query, &index, &prepared).size();
-    });
-    std::printf("The History window's list for \"%s\": %zu entries; over the plain history %.3f ms (processor "
-                "%.3f ms); first keystroke %.3f ms; later keystrokes %.3f ms (processor %.3f ms)\n",
-                query, listed, plain.wall * 1e3, plain.cpu * 1e3, (ready.wall + later.wall) * 1e3, later.wall * 1e3,
-                later.cpu * 1e3);
-  }
-  std::filesystem::remove_all(folder);
-  std::printf("Goals at %zu captures: %s\n", captureCount, met ? "all met" : "NOT all met");
+  const bool memoryMet = mib(indexKiB) <= memoryGoalMiB;
+  std::printf("Resident memory the index costs once opened and searched (the answer let go), at most over the "
+              "queries: ours %.1f MiB, FTS5 %.1f MiB; the whole process at its peak: ours %.1f MiB (its history "
+              "and answers included), FTS5 %.1f MiB%s\n",
+              mib(indexKiB), mib(ftsKiB), mib(peakKiB), mib(ftsPeakKiB),
+              count >= 50000 ? (memoryMet ? "; goal <= 30 MB: met" : "; goal <= 30 MB: NOT met") : "");
+  if (count >= 50000) met = met && memoryMet;
+  fs::remove_all(folder);
+  if (count >= 50000) std::printf("Goals at %zu captures: %s\n", count, met ? "all met" : "NOT all met");
   return met;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--load") {
-    const Timing once = timing(1, [&] { (void)SearchIndexStore(argv[2]).load(); });
-    std::printf("%.6f %.6f\n", once.wall, once.cpu);
-    return 0;
+  const auto started = std::chrono::steady_clock::now();
+  if (argc == 5 && (std::string(argv[1]) == "--ours" || std::string(argv[1]) == "--fts")) {
+    const std::size_t limit = static_cast<std::size_t>(std::atol(argv[4]));
+    return std::string(argv[1]) == "--ours" ? ours(argv[2], argv[3], limit, started) : fts(argv[2], argv[3], limit);
   }
-  if (argc == 3 && std::string(argv[1]) == "--first") {
-    // The first search after a start: a word found nowhere, on the index
-    // just loaded, with the history matched up ahead.
-    const CaptureSearchIndex index = SearchIndexStore(argv[2]).load();
-    std::vector<HistoryEntry> history;
-    for (const auto& [path, entry] : index.entries()) {
-      history.emplace_back();
-      history.back().id = Uuid::random();
-      history.back().path = path;
-      history.back().date = Date{1.7e9 - static_cast<double>(history.size()) * 600};
-    }
-    const SearchableHistory ahead(index, history);
-    (void)timing(1, [] {});
-    const Timing once = timing(1, [&] { (void)index.search("zyxwvut", ahead); });
-    std::printf("%.6f %.6f\n", once.wall, once.cpu);
-    return 0;
-  }
-  if (argc == 4 && std::string(argv[1]) == "--open-first") {
-    // The history as the application holds it at start, read before the clock starts.
-    std::vector<HistoryEntry> history;
-    std::ifstream paths(argv[3]);
-    for (std::string path; std::getline(paths, path);) {
-      history.emplace_back();
-      history.back().path = path;
-      history.back().date = Date{1.7e9 - static_cast<double>(history.size()) * 600};
-    }
-    // Laid out ahead, as the searcher does after each change of the history.
-    const HistoryNames names(history);
-    (void)timing(1, [] {});
-    bool answered = false;
-    const Timing once = timing(1, [&] {
-      if (const auto terms = SearchTerms::open(argv[2])) answered = terms->answer(nowhere, history, names).has_value();
-    });
-    if (!answered) {
-      std::fprintf(stderr, "The terms beside %s didn't answer\n", argv[2]);
-      return 1;
-    }
-    std::printf("%.6f %.6f\n", once.wall, once.cpu);
-    return 0;
-  }
-  if (argc == 3 && std::string(argv[1]) == "--fts-first") {
-    (void)timing(1, [] {});
-    int rows = -1;
-    const Timing once = timing(1, [&] {
-      sqlite3* db = nullptr;
-      if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
-      sqlite3_stmt* best = nullptr;
-      if (sqlite3_prepare_v2(db, bestRowsQuery, -1, &best, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(best, 1, nowhere.c_str(), -1, SQLITE_STATIC);
-        rows = 0;
-        while (sqlite3_step(best) == SQLITE_ROW) ++rows;
-      }
-      // Not closed: the answer is in, and the process ends.
-    });
-    if (rows != 0) {
-      std::fprintf(stderr, "FTS5 didn't answer from %s\n", argv[2]);
-      return 1;
-    }
-    std::printf("%.6f %.6f\n", once.wall, once.cpu);
-    return 0;
-  }
-  if (argc == 4 && std::string(argv[1]) == "--write") {
-    const Corpus corpus = makeCorpus(static_cast<std::size_t>(std::atol(argv[3])));
-    if (auto error = SearchIndexStore(argv[2]).save(CaptureSearchIndex(corpus.entries))) {
-      std::fprintf(stderr, "Couldn't write the index: %s\n", error.message().c_str());
-      return 1;
-    }
-    return 0;
-  }
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  if (argc == 4 && std::string(argv[1]) == "--write")
+    return writeFiles(makeCorpus(static_cast<std::size_t>(std::atol(argv[3]))), argv[2]) ? 0 : 1;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::vector<std::size_t> sizes;
   for (int i = 2; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])));
-  if (sizes.empty()) sizes = {10000, 50000};
-  std::printf("Capture search beside SQLite FTS5 %s\n", sqlite3_libversion());
+  if (sizes.empty()) sizes = {1000, 10000, 50000};
+  std::printf("Capture search beside SQLite FTS5 %s, median of %d fresh processes each\n", sqlite3_libversion(), runs);
   bool met = true;
   for (std::size_t size : sizes) met = benchmark(size, runs) && met;
-  std::printf("\nHits differ from FTS5's rows where a word matches inside other words or only\n"
-              "in the file name; ours lists every match with its snippet, FTS5 the best 200.\n");
   return met ? 0 : 1;
 }

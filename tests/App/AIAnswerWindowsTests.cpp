@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -22,7 +23,9 @@
 #include "App/Settings/WindowCoordinator.h"
 #include "App/SendToAgent/AgentToast.h"
 #include "App/SendToAgent/SendToAgentService.h"
+#include "Core/AI/PageRedaction.h"
 #include "Core/Base/Base64.h"
+#include "Imaging/ImageExporter.h"
 #include "SibraKit/SibraAI/AIImageCoding.h"
 #include "tests/App/AIControllerFixture.h"
 #include "tests/App/EditorSupport.h"
@@ -147,15 +150,18 @@ TEST_F(AIAnswerWindows, AskSendsTheQuestionThePacksContextAndTheImageWithin1568P
 // as redaction leaves them, as Explain This Error and smart names send theirs.
 TEST_F(AIAnswerWindows, AskHidesSensitiveTextWhenHidingIsOn) {
   ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("One."), answer("Two.")})));
-  f.sendToAgent().readers.text = [](const QImage&) {
-    return std::optional<std::string>("API token: ghp_R8xK2mQ9vL4tZ7nB1cW5y@cEShI for ada@example.com");
-  };
+  const std::string read = "API token: ghp_R8xK2mQ9vL4tZ7nB1cW5y@cEShI for ada@example.com";
+  f.sendToAgent().readers.text = [read](const QImage&) { return std::optional<std::string>(read); };
   int redactions = 0;
-  f.sendToAgent().readers.redact = [&redactions](const QImage& image, double) {
+  // The redaction's text as the real one makes it of that line: what the picture hides, hidden.
+  f.sendToAgent().readers.redact = [&redactions, read](const QImage& image, double) {
     ++redactions;
     QImage hidden = image;
     hidden.fill(Qt::black);
-    return std::variant<std::optional<QImage>, std::string>(std::optional<QImage>(hidden));
+    RecognizedText text;
+    text.lines = {{read, Rect(0, 0.4, 1, 0.2), {}}};
+    return std::variant<SendToAgentService::Redaction, std::string>(
+        SendToAgentService::Redaction{hidden, PageRedaction::of(text, {320, 200}, 1).text});
   };
   for (bool hiding : {false, true}) {
     SCOPED_TRACE(hiding ? "hiding" : "not hiding");
@@ -177,6 +183,29 @@ TEST_F(AIAnswerWindows, AskHidesSensitiveTextWhenHidingIsOn) {
     EXPECT_EQ(redactions, hiding ? 1 : 0) << "the picture too";
     window.close();
   }
+}
+
+// A scrolling capture as tall as they come opens, and what Ask AI sends of
+// it hides the secret at its very bottom: the text is the redaction's own.
+TEST_F(AIAnswerWindows, AskAboutATallCaptureHidesWhatItsBottomShows) {
+  ASSERT_NO_FATAL_FAILURE(serve(Json::array({answer("A log.")})));
+  f.change([](CapturePreferences& p) { p.ai.autoRedact = true; });
+  const QImage tall = tallCapture(QStringLiteral("DATABASE_URL=postgres://app:Pg7mQv2LxW9rTk@db.internal/main"));
+  const std::filesystem::path file = f.fakes.folder.path() / "Tall.png";
+  ASSERT_FALSE(ImageExporter::write(tall, file, ImageFormat::png, 0.9, 1));
+  f.ai().askAI(file);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.ai().windows().askAI.size() == 1u; }, 10000)) << "the capture opens";
+  AskAISession& asking = f.ai().windows().askAI.back()->session();
+  asking.setQuestion("What failed?");
+  asking.ask();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !asking.isBusy(); }, 60000));
+  EXPECT_EQ(asking.problem(), std::nullopt);
+  ASSERT_FALSE(bodies().empty());
+  const std::string prompt = bodies().back()["messages"][0]["content"][1]["text"].get<std::string>();
+  EXPECT_EQ(prompt.find("Pg7mQv2"), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find("postgres://[hidden]@db"), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find("finished in 12 seconds"), std::string::npos) << prompt;
+  f.ai().windows().askAI.back()->close();
 }
 
 TEST_F(AIAnswerWindows, StoppingOrClosingCancelsLeavesNoPackNoProblemAndNeverTouchesTheNextRequest) {
@@ -285,6 +314,8 @@ TEST_F(AIAnswerWindows, AskingAboutAFileOpensAWindowOnlyForAnImageWithAskAIOnAnd
     f.change([&](CapturePreferences& p) { p.ai.askAI = c.askAI; });
     f.ai().sibraAI().setEngine(c.engine ? sibra::AIEngine::local() : sibra::AIEngine::off());
     f.ai().askAI(c.file);
+    // The file is read away from the main thread.
+    QTest::qWaitFor([&] { return f.ai().windows().askAI.size() == c.windows && f.beeps == c.beeps; }, 5000);
     EXPECT_EQ(f.ai().windows().askAI.size(), c.windows);
     EXPECT_EQ(f.beeps, c.beeps);
     // Settings asked for, which the root opens at the AI tab.
@@ -294,7 +325,7 @@ TEST_F(AIAnswerWindows, AskingAboutAFileOpensAWindowOnlyForAnImageWithAskAIOnAnd
   // Closed windows go at the next opening.
   for (auto& w : f.ai().windows().askAI) w->close();
   f.ai().askAI(image);
-  EXPECT_EQ(f.ai().windows().askAI.size(), 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.ai().windows().askAI.size() == 1u; }, 5000));
 }
 
 TEST_F(AIAnswerWindows, AskAIFromTheEditorAsksAboutTheAnnotatedImageWithItsSteps) {

@@ -267,6 +267,22 @@ TEST_F(Redaction, AFailedCopyLetsNothingUnredactedOut) {
   EXPECT_FALSE(ai().lastProblem());
 }
 
+// A screenshot that can't be opened can't be looked at: it is refused as a
+// copy that failed is, never handed out as it is.
+TEST_F(Redaction, ACaptureThatCantBeOpenedGoesNowhere) {
+  fs::remove(file);
+  std::ofstream(file, std::ios::binary) << "\x89PNG\r\n\x1a\nnot a picture";
+  const ShareOutcome outcome = ai().shares().wait(file, 1, 0.9);
+  EXPECT_EQ(outcome.kind, ShareOutcome::Kind::failed);
+  EXPECT_EQ(outcome.problem, "Couldn't hide sensitive info: The screenshot couldn't be opened.");
+  EXPECT_EQ(redactions, 0);
+  std::optional<fs::path> shared;
+  bool asked = false;
+  ai().fileToShare(item, [&](std::optional<fs::path> f) { shared = f, asked = true; });
+  ASSERT_TRUE(waitFor([&] { return asked; }));
+  EXPECT_FALSE(shared);
+}
+
 TEST_F(Redaction, OneCopyPerVersionOfTheFile) {
   ShareOutcome first = ai().shares().wait(file, 1, 0.9);
   ShareOutcome again = ai().shares().wait(file, 1, 0.9);

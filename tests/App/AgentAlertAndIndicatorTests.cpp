@@ -21,6 +21,9 @@
 #include "Platform/Linux/Files/ExtendedFileAttributes.h"
 #include "tests/App/AgentTestSupport.h"
 #include "tests/Support/GuiTicks.h"
+#include "App/SendToAgent/AgentToast.h"
+#include "Platform/Fake/FakeDesktopNotifications.h"
+#include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
 namespace {
@@ -223,6 +226,34 @@ TEST(AgentIndicator, TheWindowsKeepAnsweringWhileTheFileManagerShowsTheFile) {
   EXPECT_EQ(ticked, true) << "the GUI thread waited for the file manager";
   ASSERT_EQ(fixture.fakes.alerts.shown.size(), 1u);
   EXPECT_NE(fixture.fakes.alerts.shown.front().first.find("Shot.png"), std::string::npos);
+}
+
+// Where the desktop places our windows and won't keep the notice where
+// asked (GNOME), the notice is the desktop's notification instead of a
+// window in the middle of the screen; its Show shows the file.
+TEST(AgentIndicator, WhereTheDesktopPlacesOurWindowsTheNoticeIsItsNotification) {
+  FakeDesktopNotifications notices;
+  AgentToast toast;
+  toast.useDesktopNotices(&notices, [] { return false; });
+  std::vector<std::filesystem::path> revealed;
+  TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "Shot.png";
+  std::ofstream(file) << "png";
+  AgentIndicator indicator([&](const std::filesystem::path& f) { revealed.push_back(f); }, [] {},
+                           [](QWindow&, const QRect&, ScreenCorner) { return false; },
+                           AgentIndicator::throughNotices(toast));
+  indicator.show("claude", parsed({"shot", "--screen", "1"}), file, std::nullopt);
+  EXPECT_EQ(indicator.panel(), nullptr) << "a window of ours as well";
+  ASSERT_NE(notices.only(), nullptr) << "nothing said";
+  EXPECT_EQ(notices.only()->body, "Claude captured the screen. Sensitive info hidden. See Settings, Agents.");
+  notices.choose(notices.shown.begin()->first, "run");
+  EXPECT_EQ(revealed, std::vector<std::filesystem::path>{file});
+
+  // Where a window of ours shows, the notice is one.
+  toast.useDesktopNotices(&notices, [] { return true; });
+  indicator.show("claude", parsed({"shot", "--screen", "1"}), file, std::nullopt);
+  EXPECT_NE(indicator.panel(), nullptr);
+  toast.useDesktopNotices(nullptr, nullptr);
 }
 
 TEST(CaptureLabels, OnlyTheExactWordsReadAsALabel) {

@@ -3,6 +3,7 @@
 // capture it starts from.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -252,6 +253,36 @@ TEST_F(Performers, LastHandsBackARedactedCopyOrTheCaptureItself) {
   EXPECT_EQ(wrongKind.output, "error: --out must end in .jpg, or be a folder.");
   Json asPng = ok({"last", "--out", (f.fakes.folder.path() / "x.png").string(), "--json"});
   EXPECT_EQ(bytesOf(asPng["file"].get<std::string>()).substr(1, 3), "PNG");
+}
+
+// A scrolling capture as tall as they come, its secret at the very bottom:
+// read whole, and its copy and text hide the secret, which tesseract
+// reads in the capture itself.
+TEST_F(Performers, ATallCaptureIsRedactedToItsBottom) {
+  f.change([](CapturePreferences& p) { p.ai.copyText = true; });
+  const QImage tall = tallCapture(QStringLiteral("DATABASE_URL=postgres://app:Pg7mQv2LxW9rTk@db.internal/main"));
+  const std::filesystem::path shot = capture("Tall.png", tall);
+  const QRect bottom(0, 15840, 1400, 100);
+  auto read = [&](const QImage& image) {
+    const std::filesystem::path strip = f.fakes.folder.path() / "strip.png";
+    image.copy(bottom).save(QString::fromStdString(strip.string()));
+    return runProgram("/usr/bin/tesseract", {strip.string(), "stdout", "--psm", "6"}).out;
+  };
+  ASSERT_NE(read(tall).find("Pg7mQv2"), std::string::npos) << read(tall);
+
+  Json redacted = ok({"last", "--ocr", "--json"});
+  ASSERT_TRUE(redacted.is_object());
+  EXPECT_EQ(redacted["redacted"], true);
+  EXPECT_EQ(redacted["hiddenAreas"], 1);
+  const std::string text = redacted["text"].get<std::string>();
+  EXPECT_EQ(text.find("Pg7mQv2"), std::string::npos) << text;
+  EXPECT_NE(text.find("postgres://[hidden]@db"), std::string::npos) << text;
+  const auto copy = ImageExporter::load(redacted["file"].get<std::string>());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->size(), tall.size());
+  const std::string shown = read(*copy);
+  EXPECT_EQ(shown.find("Pg7mQv2"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("internal/main"), std::string::npos) << shown;
 }
 
 TEST_F(Performers, ARepeatedLastReusesItsRedactedCopyOnlyWhileNothingChanged) {

@@ -197,7 +197,7 @@ TEST(AgentPlan, EveryKindOfErrorBecomesAnAnswer) {
        [] {
          throw std::filesystem::filesystem_error("x", std::make_error_code(std::errc::permission_denied));
        },
-       AgentExitCode::failed, "Couldn't save the file: Permission denied"},
+       AgentExitCode::failed, "Couldn't save the file: Permission denied."},
       {"anything else", [] { throw std::runtime_error("It broke."); }, AgentExitCode::failed, "It broke."},
   };
   for (const Case& c : cases) {

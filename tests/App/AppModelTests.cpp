@@ -2,11 +2,16 @@
 
 #include <fstream>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QSignalSpy>
 
 #include "App/AI/AIController.h"
 #include "App/Capture/CaptureBarWindow.h"
 #include "App/Editor/EditorWindows.h"
+#include "App/Editor/EditorWindowController.h"
+#include "App/Editor/EditorSession.h"
+#include "App/Editor/EditorWindow.h"
 #include "App/History/HistoryService.h"
 #include "App/Palette/CommandPalette.h"
 #include "App/Pin/Pins.h"
@@ -54,6 +59,81 @@ TEST(AppModel, QuittingMakesNothingWhateverIsOpen) {
     delegate.applicationWillTerminate();
     f.end();
     EXPECT_TRUE(made.empty()) << made.front();
+  }
+}
+
+// A signal's quit asks the editors as any quit does, but nobody may answer
+// (a logout sends one): what each holds unsaved is kept first, in the state
+// folder, and a second signal ends the run at once without losing it. The
+// next start opens it in the editor again, not saved yet, and says so. An
+// answered question lets the copies go.
+TEST(AppModel, ASignalsQuitKeepsUnsavedEditsAndTheNextStartOpensThemAgain) {
+  const QImage picture = patternImage(120, 80);
+  for (bool answered : {false, true}) {
+    SCOPED_TRACE(answered ? "Don't save answered" : "a second signal");
+    ModelFixture f;
+    AppModel& model = f.model();
+    EditorWindows& editors = model.makeEditors();
+    AppDelegate& delegate = model.makeDelegate();
+    delegate.applicationDidFinishLaunching();
+    editors.open(picture, 1, std::nullopt, "Marked", std::nullopt);
+    ASSERT_EQ(editors.controllers().size(), 1u);
+    // A filled rectangle drawn on it, not saved.
+    editors.controllers()[0]->session().edit([](AnnotationEditor& e) {
+      e.setTool(AnnotationTool::rectangle);
+      e.setFillsRectangles(true);
+      e.pointerDown({10, 10}, 2);
+      e.pointerDragged({60, 50}, false);
+      e.pointerUp();
+    });
+    ASSERT_TRUE(editors.controllers()[0]->asksBeforeClosing());
+    const std::filesystem::path kept = editors.kept().folder();
+
+    delegate.quitOnSignal();
+    QApplication::processEvents();
+    auto* question = editors.controllers()[0]->window()->findChild<QMessageBox*>(QStringLiteral("ClosePrompt"));
+    ASSERT_NE(question, nullptr) << "nothing asked";
+    ASSERT_TRUE(settleLanes({KeptEdits::lane}));
+    EXPECT_EQ(ModelFixture::files(kept).size(), 1u) << "kept only once the question was left unanswered";
+    if (answered) {
+      for (QAbstractButton* button : question->buttons())
+        if (button->text() == "Don't save") button->click();
+      QApplication::processEvents();
+      ASSERT_TRUE(settleLanes({KeptEdits::lane}));
+      EXPECT_TRUE(ModelFixture::files(kept).empty()) << "an answered question keeps nothing";
+      f.end();
+      continue;
+    }
+    delegate.quitOnSignal();
+    ASSERT_TRUE(settleLanes({KeptEdits::lane}));
+    model.quitBegins();
+    delegate.applicationWillTerminate();
+    f.end();
+    const auto left = ModelFixture::files(kept);
+    ASSERT_EQ(left.size(), 1u) << "the drawing is gone";
+    EXPECT_EQ(left[0].filename(), "Marked.png");
+    const QImage stored(QString::fromStdString(left[0].string()));
+    EXPECT_NE(stored.pixel(30, 30), picture.pixel(30, 30)) << "kept without the drawing";
+    EXPECT_EQ(stored.pixel(100, 70), picture.pixel(100, 70));
+
+    // The next start.
+    AppModel& again = f.model();
+    EditorWindows& reopened = again.makeEditors();
+    AppDelegate& next = again.makeDelegate();
+    next.applicationDidFinishLaunching();
+    ASSERT_TRUE(serveEventsUntil([&] { return !reopened.controllers().empty(); })) << "nothing opened again";
+    EditorSession& session = reopened.controllers()[0]->session();
+    EXPECT_TRUE(session.hasUnsavedChanges());
+    EXPECT_EQ(session.baseName(), "Marked");
+    EXPECT_EQ(session.baseImage().pixel(30, 30), stored.pixel(30, 30));
+    ASSERT_FALSE(f.alerts.shown.empty());
+    EXPECT_EQ(f.alerts.shown.back().second,
+              "Pictrove ended before your edit of Marked was saved. It's open in the editor again, not saved yet.");
+    ASSERT_TRUE(settleLanes({KeptEdits::lane}));
+    EXPECT_TRUE(ModelFixture::files(kept).empty());
+    again.quitBegins();
+    next.applicationWillTerminate();
+    f.end();
   }
 }
 
@@ -211,17 +291,17 @@ TEST(AppModel, TheHistoryAndTheSearchSwitchReachTheSearchIndex) {
   EXPECT_TRUE(f.model().ai().index().entry(first).has_value());
 
   f.change([](CapturePreferences& p) { p.ai.search = false; });
-  EXPECT_TRUE(f.model().ai().index().entries().empty());
+  EXPECT_TRUE(f.model().ai().index().entries()->empty());
   const std::string second = remember("Second.png");
   EXPECT_EQ(asked.size(), 1u) << "nothing is read while search is off";
 
   // Switched on again, what the history holds is read, newest first.
   f.change([](CapturePreferences& p) { p.ai.search = true; });
   EXPECT_EQ(asked, (std::vector<std::string>{first, second, first}));
-  EXPECT_EQ(f.model().ai().index().entries().size(), 2u);
+  EXPECT_EQ(f.model().ai().index().entries()->size(), 2u);
 
   f.model().historyService().clearHistory();
-  EXPECT_TRUE(f.model().ai().index().entries().empty());
+  EXPECT_TRUE(f.model().ai().index().entries()->empty());
 }
 
 TEST(AppModel, StartsFromTheStoredSettingsAndTheHistoryWhoseFilesRemain) {

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QDeadlineTimer>
 #include <QStyle>
@@ -140,6 +141,21 @@ struct FakeCaptureSurfaces final : CaptureSurfaces {
 
 // A picture where every pixel differs from its neighbours, so that any
 // misplaced crop shows.
+// A scrolling capture as tall as they come, 3840 × 16000, dark type on
+// white: a harmless line every 1600 pixels and `bottom` at its very bottom.
+inline QImage tallCapture(const QString& bottom) {
+  QImage tall(3840, 16000, QImage::Format_RGB32);
+  tall.fill(Qt::white);
+  QPainter painter(&tall);
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setPixelSize(28);
+  painter.setFont(font);
+  painter.setPen(QColor(20, 20, 20));
+  for (int y = 200; y < 15800; y += 1600) painter.drawText(QPoint(60, y), QStringLiteral("Build finished in 12 seconds"));
+  painter.drawText(QPoint(60, 15900), bottom);
+  return tall;
+}
+
 inline QImage patternImage(int width, int height, int seed = 0) {
   QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y)

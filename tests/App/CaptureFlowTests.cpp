@@ -276,8 +276,9 @@ TEST(CaptureFlows, AFileThatCannotBeSavedIsKeptInTheHoldingFolder) {
   ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
   EXPECT_EQ(f.fakes.alerts.shown[0].first, "Pictrove couldn't finish that");
   std::filesystem::path held = f.fakes.heldFolder() / shotName;
-  EXPECT_EQ(f.fakes.alerts.shown[0].second,
-            "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
+  EXPECT_EQ(f.fakes.alerts.shown[0].second, "Couldn't save the file: Not a directory. It's kept in " + held.string() +
+                                                " until " + (f.fakes.paths.home / "not-a-folder" / "Shots").string() +
+                                                " can take it.");
   ASSERT_EQ(ModelFixture::files(f.fakes.heldFolder()), std::vector{held});
   EXPECT_TRUE(samePixels(loaded(held), f.fakes.screen.displayImages[1]));
   EXPECT_EQ(std::filesystem::status(held).permissions() & std::filesystem::perms::all,

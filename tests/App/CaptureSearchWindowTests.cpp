@@ -224,17 +224,17 @@ TEST_F(CaptureSearch, IndexChangesAreSavedOnceABurstAndAtQuit) {
   QTest::qWait(AIController::indexSaveDelayMs + 200);
   ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_EQ(writes.count(), 1);
-  EXPECT_EQ(SearchIndexStore(f.fakes.paths.searchIndexFile()).load(), f.ai().index());
+  EXPECT_EQ(f.ai().index().entries(), SearchIndexStore(f.fakes.paths.searchIndexFile()).load().entries());
 
   capture("Last.png", "last words");
-  const CaptureSearchIndex latest = f.ai().index();
+  const auto latest = f.ai().index().entries().value();
   EXPECT_EQ(writes.count(), 1);
   f.restart();  // quitting: the waiting save is written before the AI goes
   EXPECT_EQ(writes.count(), 2);
-  EXPECT_EQ(SearchIndexStore(f.fakes.paths.searchIndexFile()).load(), latest);
+  EXPECT_EQ(SearchIndexStore(f.fakes.paths.searchIndexFile()).load().entries(), latest);
   EXPECT_TRUE(f.ai().indexLoading());
   ASSERT_TRUE(ModelFixture::settleFiles());  // read on first use, off the GUI thread
-  EXPECT_EQ(f.ai().index(), latest);
+  EXPECT_EQ(f.ai().index().entries(), latest);
 }
 
 }  // namespace

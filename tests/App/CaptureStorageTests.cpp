@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "App/Capture/HeldForSaveFolder.h"
 #include "App/Capture/ScreenshotFile.h"
 #include "App/Capture/ScreenshotUnderWay.h"
 #include "App/History/HistoryService.h"
@@ -23,6 +24,7 @@
 #include "tests/App/HistoryServiceFixture.h"
 #include "tests/Support/GuiTicks.h"
 #include "tests/Support/SmallDisk.h"
+#include "tests/Support/StallingMount.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -94,22 +96,34 @@ TEST(HeldCaptures, WhenTheHoldingFolderFailsAnotherTakesTheCaptureAndOnlyAKeptOn
     ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
     if (c.keptIn) {
       std::filesystem::path held = root / *c.keptIn / "Screenshot 2026-06-12 at 03.22.47.png";
-      EXPECT_EQ(f.fakes.alerts.shown[0].second,
-                "Couldn't save the file: Not a directory It's kept in " + held.string() + ".");
+      EXPECT_EQ(f.fakes.alerts.shown[0].second, "Couldn't save the file: Not a directory. It's kept in " +
+                                                    held.string() + " until " + (root / "blocked" / "Shots").string() +
+                                                    " can take it.");
       EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held.string())), f.fakes.screen.displayImages[1]));
       EXPECT_EQ(modeOf(held), 0600u);
       ASSERT_EQ(f.history().entries.size(), c.dataFolderWorks ? 1u : 0u);
-      // It is held like any other: discarding its card removes it.
+      // Kept for the save folder: dismissing its card leaves it.
+      EXPECT_TRUE(f.capture().heldForSaveFolder().waits(held));
       CaptureItem item;
       item.url = held;
       f.capture().discardIfHeld(item);
-      EXPECT_FALSE(std::filesystem::exists(held));
+      EXPECT_TRUE(std::filesystem::exists(held));
     } else {
-      EXPECT_EQ(f.fakes.alerts.shown[0].second, "Couldn't save the file: Not a directory");
+      EXPECT_EQ(f.fakes.alerts.shown[0].second, "Couldn't save the file: Not a directory.");
       EXPECT_TRUE(f.history().entries.empty());
       EXPECT_EQ(f.fakes.clipboard.copies, 0);
     }
   }
+}
+
+// A screen of 450 × 450 pixels of noise, about 600 KB a capture, saved in a
+// folder on `disk`; the folder.
+std::filesystem::path savingNoiseTo(CaptureServiceFixture& f, const SmallDisk& disk) {
+  f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
+  f.fakes.screen.displayImages[1] = noiseImage(450, 450);
+  const auto folder = disk.path() / "Shots";
+  f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+  return folder;
 }
 
 TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone) {
@@ -117,10 +131,7 @@ TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone)
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   CaptureServiceFixture f;
   // About 600 KB a capture: the first fits, the second no longer.
-  f.fakes.screen.displayList = {DisplayInfo{1, Rect(0, 0, 450, 450), 1}};
-  f.fakes.screen.displayImages[1] = noiseImage(450, 450);
-  const auto folder = disk.path() / "Shots";
-  f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+  const auto folder = savingNoiseTo(f, disk);
   f.capture().captureFullScreen();
   EXPECT_TRUE(ModelFixture::settleScreenshots());
   const auto saved = ModelFixture::files(folder);
@@ -135,8 +146,8 @@ TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone)
   const auto held = ModelFixture::files(f.fakes.heldFolder());
   ASSERT_EQ(held.size(), 1u);
   ASSERT_EQ(f.fakes.alerts.shown.size(), 1u);
-  EXPECT_EQ(f.fakes.alerts.shown[0].second,
-            "Couldn't save the file: No space left on device It's kept in " + held[0].string() + ".");
+  EXPECT_EQ(f.fakes.alerts.shown[0].second, "Couldn't save the file: No space left on device. It's kept in " +
+                                                held[0].string() + " until " + folder.string() + " can take it.");
   EXPECT_TRUE(samePixels(QImage(QString::fromStdString(held[0].string())), f.fakes.screen.displayImages[1]));
   // Nothing half written beside the saved capture, which is as it was.
   EXPECT_EQ(ModelFixture::files(folder), saved);
@@ -146,6 +157,65 @@ TEST(HeldCaptures, AFullSaveFolderHoldsTheNextCaptureAndLeavesTheSavedOnesAlone)
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[1], first);
   EXPECT_EQ(std::filesystem::path(stored[0].path), held[0]);
+}
+
+// A screenshot the full save folder couldn't take reaches it once the disk
+// has room again, without being asked: the history follows the file, and
+// the person is told where it went. One for a folder that couldn't be made
+// goes once it can be; a list the run leaves is taken up by the next start.
+TEST(HeldCaptures, ReachTheSaveFolderOnceItCanTakeThemAndThePersonIsTold) {
+  SmallDisk disk("300k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  CaptureServiceFixture f;
+  const auto folder = savingNoiseTo(f, disk);
+  f.capture().captureFullScreen();
+  ASSERT_TRUE(ModelFixture::settleScreenshots());
+  auto held = ModelFixture::files(f.fakes.heldFolder());
+  ASSERT_EQ(held.size(), 1u) << "the full disk took it";
+  EXPECT_TRUE(ModelFixture::files(folder).empty());
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  // Still no room: tried, and it waits on.
+  f.capture().heldForSaveFolder().tryNow();
+  ASSERT_TRUE(settleLanes({CaptureService::savingLane}));
+  EXPECT_EQ(ModelFixture::files(f.fakes.heldFolder()), held);
+
+  // Room again: the next try, unasked, moves it in.
+  ASSERT_TRUE(disk.remount("size=4m"));
+  ASSERT_TRUE(serveEventsUntil([&] { return f.capture().heldForSaveFolder().waiting().empty(); },
+                               HeldForSaveFolder::retryInterval * 3))
+      << "it never reached the save folder";
+  ASSERT_EQ(ModelFixture::files(folder).size(), 1u);
+  const auto saved = ModelFixture::files(folder);
+  EXPECT_TRUE(samePixels(QImage(QString::fromStdString(saved[0].string())), f.fakes.screen.displayImages[1]));
+  EXPECT_TRUE(ModelFixture::files(f.fakes.heldFolder()).empty());
+  ASSERT_EQ(f.history().entries.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(f.history().entries[0].path), saved[0]);
+  ASSERT_NE(f.toast.current(), nullptr) << "nobody was told";
+  EXPECT_TRUE(f.toast.currentMessage().contains(QString::fromStdString(saved[0].filename().string())))
+      << f.toast.currentMessage().toStdString();
+  ASSERT_TRUE(settleLanes({CaptureService::savingLane}));
+  EXPECT_FALSE(std::filesystem::exists(f.capture().heldForSaveFolder().listFile()));
+
+  // A folder that can't be made (a file stands where it would go) waits,
+  // through a restart, until the file is gone.
+  const auto blocked = f.fakes.folder.path() / "blocked";
+  makeFile(blocked);
+  f.change([&](CapturePreferences& p) { p.saveFolderPath = (blocked / "Shots").string(); });
+  f.fakes.now = f.fakes.now.adding(1);
+  f.capture().captureFullScreen();
+  ASSERT_TRUE(ModelFixture::settleScreenshots());
+  held = ModelFixture::files(f.fakes.heldFolder());
+  ASSERT_EQ(held.size(), 1u);
+  ASSERT_TRUE(settleLanes({CaptureService::savingLane}));
+  EXPECT_TRUE(std::filesystem::exists(f.capture().heldForSaveFolder().listFile()));
+  f.restart().placeLeftScreenshots();
+  ASSERT_TRUE(settleLanes({CaptureService::savingLane}));
+  ASSERT_EQ(f.capture().heldForSaveFolder().waiting().size(), 1u) << "the next start forgot it";
+  std::filesystem::remove(blocked);
+  f.capture().heldForSaveFolder().tryNow();
+  ASSERT_TRUE(serveEventsUntil([&] { return f.capture().heldForSaveFolder().waiting().empty(); }));
+  EXPECT_EQ(ModelFixture::files(blocked / "Shots").size(), 1u);
+  EXPECT_TRUE(ModelFixture::files(f.fakes.heldFolder()).empty());
 }
 
 TEST(HistoryCopies, AreForThisUserOnly) {
@@ -587,6 +657,31 @@ TEST(SavingFolder, MovingIntoAFolderKeepsTheNameFreeAndTheFileWhenItCant) {
       EXPECT_EQ(AtomicFile::read(folder / "Shot.png").value_or(""), "x");
     }
   }
+}
+
+// A save folder whose disk stops answering holds the card back until the
+// file is there; meanwhile, within half a second, the person is told what
+// it waits for and where.
+TEST(SavingFolder, ADiskThatStallsSaysWhatTheScreenshotWaitsFor) {
+  StallingMount disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  static_assert(CaptureService::slowSavingNotice <= std::chrono::milliseconds(500));
+  CaptureServiceFixture f;
+  f.windows.quickAccess = &f.cards;
+  const auto folder = disk.path() / "Shots";
+  std::filesystem::create_directories(folder);
+  f.change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
+  disk.stall();
+  f.capture().captureFullScreen();
+  ASSERT_TRUE(serveEventsUntil([&] { return f.toast.current() != nullptr; }, std::chrono::seconds(10)))
+      << "nothing said while the disk held the screenshot";
+  EXPECT_TRUE(f.toast.currentMessage().startsWith("Saving the screenshot in " + QString::fromStdString(folder.string())))
+      << f.toast.currentMessage().toStdString();
+  EXPECT_TRUE(f.cards.shown.empty()) << "a card for a file not yet there";
+  disk.release();
+  ASSERT_TRUE(serveEventsUntil([&] { return !f.cards.shown.empty(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(f.cards.shown[0].url.parent_path(), folder);
+  EXPECT_EQ(ModelFixture::files(disk.backing() / "Shots").size(), 1u);
 }
 
 // What a run left in the saving folder reaches the save folder at the next

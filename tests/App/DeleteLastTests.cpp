@@ -8,6 +8,7 @@
 #include "App/History/HistoryService.h"
 #include "App/DeleteLast/UndoNote.h"
 #include "App/SendToAgent/AgentToast.h"
+#include "Platform/Fake/FakeDesktopNotifications.h"
 #include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
@@ -101,6 +102,26 @@ TEST_F(DeleteLast, TrashesTheFileAndItsCopyAndUndoPutsBothBack) {
   EXPECT_EQ(fx.history().entries.front(), entry);
   EXPECT_EQ(fx.toast.currentMessage(), "Restored");
   EXPECT_EQ(UndoNote::current(), nullptr);
+}
+
+// Where the desktop would put a note of ours in the middle of the screen
+// (GNOME places our windows itself), its own notification says what was
+// deleted and offers Undo, which works as the note's does.
+TEST_F(DeleteLast, WhereTheDesktopPlacesOurWindowsItsNotificationOffersUndo) {
+  FakeDesktopNotifications notices;
+  fx.toast.useDesktopNotices(&notices, [] { return false; });
+  HistoryEntry entry = remembered(f.saveFolder() / "Shot.png");
+  controller().deleteLast();
+  EXPECT_EQ(UndoNote::current(), nullptr) << "a note of ours as well";
+  ASSERT_NE(notices.only(), nullptr) << "nothing said";
+  EXPECT_EQ(notices.only()->body, "Deleted Shot");
+  std::vector<std::string> labels;
+  for (const DesktopNotice::Action& action : notices.only()->actions) labels.push_back(action.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"", "Undo"}));
+  notices.choose(notices.shown.begin()->first, "run");
+  EXPECT_EQ(bytesOf(entry.path), "shot Shot.png");
+  ASSERT_EQ(fx.history().entries.size(), 1u);
+  fx.toast.useDesktopNotices(nullptr, nullptr);
 }
 
 // Only the capture and its History copy go: the repro steps and captions

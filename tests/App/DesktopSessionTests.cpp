@@ -316,10 +316,12 @@ TEST_F(DesktopSessionFixture, AShortcutThatCantFireSaysWhy) {
   EXPECT_EQ(reason("captureElement"), "No element positions here.");
   EXPECT_EQ(reason("captureScrolling"), "No posted input here.");
   EXPECT_EQ(reason("captureText"), "Turn on Capture Text in Settings, Capture.");
-  EXPECT_EQ(reason("captureBar"), "");
+  // The bar's key works while the bar is off: it opens its switch, as it says.
+  EXPECT_EQ(reason("captureBar"), "Turn on Capture bar in Settings, Capture. Until then this key opens that setting.");
   EXPECT_EQ(reason("captureArea"), "");
-  f.change([](CapturePreferences& p) { p.captureModes.captureText = true; });
+  f.change([](CapturePreferences& p) { p.captureModes.captureText = p.captureModes.captureBar = true; });
   EXPECT_EQ(reason("captureText"), "");
+  EXPECT_EQ(reason("captureBar"), "");
 }
 
 TEST_F(DesktopSessionFixture, ShortcutsGoToTheDesktopsOwnBindingsAndFollowThem) {

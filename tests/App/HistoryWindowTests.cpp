@@ -232,8 +232,8 @@ TEST_F(HistoryWindowTest, ListsFiltersSearchesAndSaysWhyNothingShows) {
 }
 
 // The window fits the screen it opens on (the test screen is 800 by 600,
-// smaller than the window's 860 by 620), and a tile too narrow for its
-// whole detail line cuts the place, never the date and time.
+// smaller than the window's 860 by 620), and a tile's date and place are
+// never cut where the words that tell them apart stand.
 TEST_F(HistoryWindowTest, OpensWithinTheScreenAndTilesKeepTheTime) {
   HistoryWindow& w = window();
   const QRect screen = w.screen()->availableGeometry();
@@ -256,21 +256,23 @@ TEST_F(HistoryWindowTest, OpensWithinTheScreenAndTilesKeepTheTime) {
     }
   }
 
-  const HistoryEntry entry = entryAt(f.saveFolder() / "Login page.png", CaptureKind::screenshot, 30);
-  const QString date = QLocale().toString(QDateTime::fromMSecsSinceEpoch(qint64(entry.date.secondsSince1970 * 1000)),
-                                          QLocale::ShortFormat);
+  // The date and the place each have a line: Screenshots and Screencasts
+  // are told apart in the narrowest column there is.
   QFont caption = w.font();
   caption.setPointSizeF(caption.pointSizeF() * 0.85);
   const QFontMetrics metrics(caption);
-  const QString whole = HistoryTileText::detail(entry, f.paths);
-  const int dateWidth = metrics.horizontalAdvance(date + ", ");
-  for (int width : {metrics.horizontalAdvance(whole), dateWidth + metrics.horizontalAdvance(QStringLiteral("in D\u2026")),
-                    dateWidth + 4}) {
-    const QString shown = HistoryTileText::detail(entry, f.paths, metrics, width);
-    EXPECT_TRUE(shown.startsWith(date)) << shown.toStdString() << " in " << width;
-    EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+  const int narrowest = 190 - 8;  // the narrowest column's text
+  for (const char* folder : {"Screenshots", "Screencasts", "Screenshots of the staging server for the spring release"}) {
+    const HistoryEntry entry = entryAt(f.saveFolder().parent_path() / folder / "Login page.png", CaptureKind::screenshot, 30);
+    const QString date = QLocale().toString(
+        QDateTime::fromMSecsSinceEpoch(qint64(entry.date.secondsSince1970 * 1000)), QLocale::ShortFormat);
+    const QStringList lines = HistoryTileText::detailLines(entry, f.paths, metrics, narrowest);
+    ASSERT_EQ(lines.size(), 2) << folder;
+    EXPECT_EQ(lines[0], date);
+    EXPECT_LE(metrics.horizontalAdvance(lines[1]), narrowest) << lines[1].toStdString();
+    if (std::string_view(folder).size() < 20) EXPECT_EQ(lines[1], QStringLiteral("in %1").arg(folder));
+    else EXPECT_TRUE(lines[1].startsWith("in Screen") && lines[1].endsWith("release")) << lines[1].toStdString();
   }
-  EXPECT_EQ(HistoryTileText::detail(entry, f.paths, metrics, metrics.horizontalAdvance(whole)), whole);
 }
 
 // A tile's name too long for its line keeps the date and time it ends in,
@@ -301,6 +303,32 @@ TEST_F(HistoryWindowTest, TileNamesKeepTheirDateAndTime) {
   const HistoryEntry plain = entryAt(f.saveFolder() / "Login page of the staging server.png", CaptureKind::screenshot, 30);
   const QString shown = HistoryTileText::name(plain, metrics, metrics.horizontalAdvance(HistoryTileText::name(plain)) / 2);
   EXPECT_TRUE(shown.startsWith('L') && shown.endsWith('r') && shown.contains(QChar(0x2026))) << shown.toStdString();
+}
+
+// On a tile, a name too long for one line goes on two, uncut: before its
+// date and time, else between words; only one that two lines can't hold
+// is cut, on its second line.
+TEST_F(HistoryWindowTest, TileNamesWrapOntoASecondLineRatherThanBeingCut) {
+  const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 11));
+  auto named = [&](const char* file) { return entryAt(f.saveFolder() / file, CaptureKind::screenshot, 30); };
+  const int column = metrics.horizontalAdvance(QStringLiteral("2026-12-25 at 14.47.18")) + 10;
+  struct Case {
+    const char* file;
+    QStringList lines;
+  } cases[] = {
+      {"Shot.png", {"Shot"}},
+      {"Screenshot 2026-12-25 at 14.47.18.png", {"Screenshot", "2026-12-25 at 14.47.18"}},
+      {"Screencast of the login 2026-12-25 at 14.47.18.mp4", {"Screencast of the login", "2026-12-25 at 14.47.18"}},
+      {"Login page of the staging.png", {"Login page of the", "staging"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HistoryTileText::nameLines(named(c.file), metrics, column), c.lines) << c.file;
+
+  const QStringList long_ =
+      HistoryTileText::nameLines(named("The login page of the staging server after the spring release.png"), metrics, column);
+  ASSERT_EQ(long_.size(), 2);
+  EXPECT_FALSE(long_[0].contains(QChar(0x2026)));
+  EXPECT_TRUE(long_[1].contains(QChar(0x2026)) && long_[1].endsWith("release")) << long_[1].toStdString();
+  for (const QString& line : long_) EXPECT_LE(metrics.horizontalAdvance(line), column);
 }
 
 TEST_F(HistoryWindowTest, FooterCountsEveryEntryAndHistorysOwnBytes) {
@@ -360,19 +388,21 @@ TEST_F(HistoryWindowTest, TextReadWhileAQueryStaysIsFoundUnderIt) {
   f.change([](CapturePreferences& p) { p.ai.search = true; });
   ASSERT_TRUE(ModelFixture::settleFiles());
   HistoryWindow& w = window();
-  w.setQuery("quarterly");
-  EXPECT_EQ(names(w.entries()), (std::vector<std::string>{"Login page.png", "Kept.png", "Invoice.png"}));
-  w.setQuery("zebr");
-  EXPECT_TRUE(w.entries().empty());
-  w.setQuery("zebra");
-  EXPECT_TRUE(w.entries().empty());
+  // The text is searched away from the GUI thread: the list follows.
+  const auto listed = [&](const char* query) {
+    w.setQuery(query);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.model().ai().searcher().isSearching(); }));
+    return names(w.entries());
+  };
+  EXPECT_EQ(listed("quarterly"), (std::vector<std::string>{"Login page.png", "Kept.png", "Invoice.png"}));
+  EXPECT_TRUE(listed("zebr").empty());
+  EXPECT_TRUE(listed("zebra").empty());
 
   writeImage(f.saveFolder() / "Fresh.png");
   f.model().historyService().remember(entryAt(f.saveFolder() / "Fresh.png", CaptureKind::screenshot, 50));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.entries().empty(); }));
   EXPECT_EQ(names(w.entries()), std::vector<std::string>{"Fresh.png"});
-  w.setQuery("quarterly");
-  EXPECT_EQ(names(w.entries()).size(), 4u);
+  EXPECT_EQ(listed("quarterly").size(), 4u);
 }
 
 TEST_F(HistoryWindowTest, ReturnOpensTheFirstListedAndTheMenuOffersWhatTheKindAllows) {

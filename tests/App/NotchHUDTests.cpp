@@ -418,6 +418,23 @@ class NotchDropTest : public NotchTest {
   std::vector<QSize>& sizes = fx.recordings.sizes;
 };
 
+// Compress to Size hands its video to the same queue with the size asked
+// for, which takes the place of the recording size limit.
+TEST_F(NotchDropTest, AVideoHandedWithASizeShrinksToThatSize) {
+  fx.change([](CapturePreferences& p) { p.recording.compressTargetMB = 10; });
+  notch->drops().handle(file("Demo.mov"), 20'000'000);
+  notch->drops().handle(file("clip.mov"));
+  QTest::qWait(10);
+  ASSERT_EQ(compressor.calls.size(), 1u);
+  EXPECT_EQ(compressor.calls[0].settings.targetBytes, 20'000'000);
+  compressor.finish(0);
+  QTest::qWait(10);
+  ASSERT_EQ(compressor.calls.size(), 2u);
+  EXPECT_EQ(compressor.calls[1].settings.targetBytes, 10'000'000);
+  compressor.finish(1);
+  QTest::qWait(10);
+}
+
 TEST_F(NotchDropTest, VideosShrinkOneAfterAnotherIntoTheSaveFolder) {
   fx.change([](CapturePreferences& p) { p.recording.compressTargetMB = 0; });
   std::filesystem::path demo = file("Demo.mov");

@@ -295,8 +295,7 @@ QByteArray smallPng(Qt::GlobalColor colour) {
 // Copied files win over image data, and only an openable one counts.
 TEST(OpenImages, TheClipboardsImageComesFromCopiedFilesFirst) {
   using Offer = ClipboardContents::Offer;
-  const QUrl photo = QUrl::fromLocalFile("/home/me/photo.png");
-  const QUrl notes = QUrl::fromLocalFile("/home/me/notes.txt");
+  const fs::path photo = "/home/me/photo.png", notes = "/home/me/notes.txt";
   struct Case {
     const char* name;
     Offer offer;
@@ -308,8 +307,7 @@ TEST(OpenImages, TheClipboardsImageComesFromCopiedFilesFirst) {
       {"PNG before TIFF", {{"image/tiff", "image/png"}, {}}, ClipboardImageSource::ofData("public.png")},
       {"a copied image file", {{"text/uri-list", "image/png"}, {photo}}, ClipboardImageSource::ofFile("/home/me/photo.png")},
       {"a copied file that is no image hides the data", {{"text/uri-list", "image/png"}, {notes}}, std::nullopt},
-      {"a link that is no file leaves the data",
-       {{"text/uri-list", "image/png"}, {QUrl("https://example.com/a.png")}},
+      {"a link that is no file leaves the data", {{"text/uri-list", "image/png"}, {photo}, true},
        ClipboardImageSource::ofData("public.png")},
   };
   for (const Case& c : cases) EXPECT_EQ(OpenImages::imageSource(c.offer), c.source) << c.name;
@@ -372,6 +370,47 @@ TEST_F(OpenImagesFixture, ASlowOwnerHoldsUpNothing) {
   EXPECT_TRUE(editors.baseNames.empty());
   other.release();
   EXPECT_TRUE(waitForOpening([&] { return editors.baseNames.size() == 1; }));
+}
+
+// The files another program's copy names are read up to a limit, which a
+// list that makes itself endless never reaches: such a list names none
+// that are known, so it may name any. A change while one is read ends it.
+TEST_F(OpenImagesFixture, AListOfFilesIsReadUpToItsLimit) {
+  auto offered = [&]() -> std::optional<ClipboardContents::Offer> {
+    std::optional<ClipboardContents::Answer> answer;
+    clipboard.offer(&context, [&](ClipboardContents::Answer a) { answer = std::move(a); });
+    EXPECT_TRUE(waitForOpening([&] { return answer.has_value(); }));
+    if (!answer || !std::holds_alternative<ClipboardContents::Offer>(*answer)) return std::nullopt;
+    return std::get<ClipboardContents::Offer>(*answer);
+  };
+  const QByteArray named = "file:///home/me/Shot.png\r\n# a comment\r\nfile:///home/me/Other%20one.png\r\n";
+  other.offer = {{{"text/uri-list", named}}};
+  auto listed = offered();
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->files, (std::vector<fs::path>{"/home/me/Shot.png", "/home/me/Other one.png"}));
+  EXPECT_FALSE(listed->namesOthers);
+  EXPECT_FALSE(listed->unlisted);
+
+  other.offer = {{{"text/uri-list", QByteArray(ClipboardContents::largestList + 1, '#')}}};
+  auto endless = offered();
+  ASSERT_TRUE(endless);
+  EXPECT_TRUE(endless->unlisted);
+  EXPECT_TRUE(endless->files.empty());
+
+  // Followed: what it may name, as the cards ask before removing a file.
+  int told = 0;
+  QObject::connect(&clipboard, &ClipboardContents::knownChanged, &context, [&] { ++told; });
+  EXPECT_TRUE(clipboard.mayName("/home/me/Shot.png")) << "not known yet";
+  ASSERT_TRUE(waitForOpening([&] { return told == 1; }));
+  EXPECT_TRUE(clipboard.mayName("/anywhere/Shot.png"));
+  other.hold();
+  other.copied({{"text/uri-list", named}});
+  other.copied({{"text/uri-list", named}});
+  EXPECT_EQ(other.typeAsks, 5) << "the second change waited for the read of the first";
+  other.release();
+  ASSERT_TRUE(waitForOpening([&] { return told == 2; }));
+  EXPECT_TRUE(clipboard.mayName("/home/me/Shot.png"));
+  EXPECT_FALSE(clipboard.mayName("/anywhere/Shot.png"));
 }
 
 // A selection of our own that holds what is set until a test takes it.

@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -12,6 +15,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "App/Shell/DesktopService.h"
 #include "App/AI/AIController.h"
@@ -24,6 +31,8 @@
 #include "App/Palette/CommandPaletteView.h"
 #include "App/Palette/PalettePanel.h"
 #include "App/Palette/PaletteState.h"
+#include "App/Palette/RequirementSettingsTab.h"
+#include "App/Settings/SettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/QuickAccess/QuickAccessCardView.h"
 #include "App/QuickAccess/QuickAccessController.h"
@@ -33,6 +42,8 @@
 #include "Core/Actions/ActionRules.h"
 #include "Core/Base/FilePath.h"
 #include "App/Capture/CaptureService.h"
+#include "App/Compression/CompressSizeQuestion.h"
+#include "App/Compression/CompressToSize.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/EditorUses.h"
 #include "tests/App/QuickAccessSupport.h"
@@ -109,6 +120,110 @@ TEST(PaletteState, DisabledRowsRankAfterEnabledOnes) {
   ASSERT_EQ(ranked.size(), 2u);
   EXPECT_EQ(ranked[0].id(), "captureArea");
   EXPECT_EQ(ranked[1].id(), "copy");
+}
+
+// The rows of a palette as a person sees them, in its panel's size.
+struct ShownPalette {
+  PaletteState state;
+  QWidget panel;
+  CommandPaletteView* view = nullptr;
+  explicit ShownPalette(std::vector<PaletteItem> items, PaletteState::Run run = [](const PaletteItem&) {})
+      : state("Last capture: a.png", std::move(items), {}, nullptr, std::move(run), [] {}) {
+    panel.setFixedSize(PalettePanel::width, PalettePanel::height);
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view = new CommandPaletteView(state, &panel);
+    layout->addWidget(view);
+    panel.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QApplication::processEvents();
+  }
+  QListView& list() const { return *view->list(); }
+  QRect selectedRect() const { return list().visualRect(list().model()->index(state.selection(), 0)); }
+};
+
+// Arrowing through every row, with the pointer resting over the list, keeps
+// the selection on the row arrowed to, each one whole in view; a row whose
+// explanation is longer than a line grows to hold all of it.
+TEST(PaletteView, TheSelectedRowIsAlwaysWholeInViewAndNoExplanationIsCut) {
+  const std::string longReason =
+      "Window captures need a window to capture, and the desktop shows no other windows to pick from here; open "
+      "one and try again, or capture an area of the screen instead, which works on every desktop.";
+  std::vector<PaletteItem> items;
+  int n = 0;
+  for (const AppAction& a : ActionCatalog::all())
+    items.push_back(PaletteItem{a, a.title, a.keywords, std::nullopt,
+                                n++ % 3 == 1 ? ActionAvailability::disabled(longReason) : ActionAvailability::enabled()});
+  ShownPalette shown(items);
+  QListView& list = shown.list();
+  const int rows = int(shown.state.ranked().size());
+  ASSERT_GT(rows, 20);
+  // The pointer rests in the lower part of the list, as when the palette opens under it.
+  QTest::mouseMove(list.viewport(), QPoint(100, list.viewport()->height() - 20));
+  QApplication::processEvents();
+  shown.state.setSelection(0);
+  for (int i = 0; i < 2 * rows; ++i) {
+    QApplication::processEvents();
+    ASSERT_EQ(shown.state.selection(), i % rows) << "the selection left the row arrowed to";
+    EXPECT_TRUE(list.viewport()->rect().contains(shown.selectedRect()))
+        << "row " << i % rows << " at " << shown.selectedRect().y() << "–" << shown.selectedRect().bottom()
+        << " in a list " << list.viewport()->height() << " high";
+    shown.state.move(1);
+  }
+  // Upwards too, wrapping from the first row to the last.
+  for (int i = 0; i < rows; ++i) {
+    shown.state.move(-1);
+    QApplication::processEvents();
+    EXPECT_TRUE(list.viewport()->rect().contains(shown.selectedRect())) << "row " << shown.state.selection();
+  }
+
+  // All of the explanation fits: as many lines as its words need beside the symbol.
+  const QFontMetrics title(list.font());
+  QFont small = list.font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  const QFontMetrics caption(small);
+  const int textWidth = list.viewport()->width() - 2 * list.spacing() - 20 - 32;
+  const int lines = caption.horizontalAdvance(QString::fromStdString(longReason)) / textWidth + 1;
+  ASSERT_GE(lines, 2);
+  const QRect plain = list.visualRect(list.model()->index(0, 0));
+  const QModelIndex last = list.model()->index(rows - 1, 0);
+  ASSERT_FALSE(last.data(PaletteRows::reason).toString().isEmpty());
+  const QRect explained = list.visualRect(last);
+  EXPECT_GE(explained.height(), title.height() + lines * caption.lineSpacing() + 14)
+      << "the explanation is cut to " << explained.height() - plain.height() << " pixels";
+
+  // Moving the pointer onto a row still selects it.
+  const QRect target = list.visualRect(list.model()->index(shown.state.selection() + 1, 0));
+  QTest::mouseMove(list.viewport(), target.center());
+  QApplication::processEvents();
+  EXPECT_EQ(list.indexAt(target.center()).row(), shown.state.selection());
+}
+
+// A row named after something of Apple's says under its title what it
+// gives a person on Linux, whether or not it can run; other enabled rows
+// show their title alone.
+TEST(PaletteView, RowsNamedAfterApplesFormatsSayWhatTheyAre) {
+  const std::string off = "Turn on Color picker in Settings, Capture.";
+  ShownPalette shown({row("pickColorSwiftUI"), row("pickColorNSColor", ActionAvailability::disabled(off)),
+                      row("pickColorHex")});
+  QAbstractItemModel& rows = *shown.list().model();
+  ASSERT_EQ(rows.rowCount(), 3);
+  for (int i = 0; i < rows.rowCount(); ++i) {
+    const QString title = rows.index(i, 0).data().toString();
+    const QString words = rows.index(i, 0).data(PaletteRows::reason).toString();
+    SCOPED_TRACE(title.toStdString());
+    if (title.contains("SwiftUI") || title.contains("NSColor")) {
+      EXPECT_TRUE(words.contains("Apple")) << words.toStdString();
+      EXPECT_TRUE(words.contains(title.contains("SwiftUI") ? "Color(red:" : "NSColor(")) << words.toStdString();
+    } else {
+      EXPECT_TRUE(words.isEmpty()) << words.toStdString();
+    }
+    if (title.contains("NSColor")) EXPECT_TRUE(words.endsWith(QString::fromStdString(" " + off))) << words.toStdString();
+  }
+  // Every catalogue row that names one has its words.
+  for (const AppAction& a : ActionCatalog::all())
+    if (a.title.find("SwiftUI") != std::string::npos || a.title.find("NSColor") != std::string::npos)
+      EXPECT_TRUE(a.explanation) << a.title;
 }
 
 TEST(PalettePanel, OnlyTheTabledKeysWithoutOtherModifiersArePaletteKeys) {
@@ -309,7 +424,8 @@ TEST_F(PaletteTest, TheContextCarriesTheSubjectsKindAndItsFileRequirements) {
 // Asking the clipboard waits on its owner, another program: the palette
 // reads what it offers once per change, off the GUI thread, and answers at
 // once from the last answer; while none has come, the image may be there.
-// A change heard while the last one is read is read after it.
+// A change heard while the last one is read ends that read, whose owner
+// may never finish, and is asked at once.
 TEST_F(PaletteTest, TheClipboardsImageIsReadOncePerChangeAndNeverWaitedFor) {
   using R = ActionRequirement;
   FakeClipboardReader& other = f.desktopClipboard;
@@ -335,10 +451,11 @@ TEST_F(PaletteTest, TheClipboardsImageIsReadOncePerChangeAndNeverWaitedFor) {
   other.hold();
   other.copied({{"text/plain", "text only"}});
   other.copied({{"text/plain", "text only"}});
+  EXPECT_EQ(other.typeAsks, 4) << "the change during the read waited for it";
   other.release();
   ASSERT_TRUE(settled());
   EXPECT_FALSE(met());
-  EXPECT_EQ(other.typeAsks, 4) << "the change during the read is read after it, once";
+  EXPECT_EQ(other.typeAsks, 4);
 
   other.failure = ClipboardReader::Failure::noAnswer;
   other.copied({});
@@ -466,10 +583,11 @@ TEST_F(PaletteTest, CompressToSizeOnAGifSaysWhyAndOpensNothing) {
   EXPECT_TRUE(editors->controllers().empty());
 }
 
-// Compress to Size on a screenshot writes a JPEG copy beside the captures,
-// remembered in the history, and says where it went; one that wouldn't be
-// smaller is not written, and the person is told so.
-TEST_F(PaletteTest, CompressToSizeOnAScreenshotWritesASmallerCopyAndSaysWhere) {
+// Compress to Size on a screenshot asks how small, then writes a JPEG copy
+// within that size beside the captures, remembered in the history, and says
+// where it went; one that wouldn't be smaller is not written, and the person
+// is told so. The size chosen is offered the next time.
+TEST_F(PaletteTest, CompressToSizeOnAScreenshotAsksHowSmallThenWritesTheCopyAndSaysWhere) {
   HistoryEntry busy = remember("Busy.png");
   QImage noise(400, 300, QImage::Format_RGB32);
   std::uint32_t seed = 7;
@@ -480,21 +598,38 @@ TEST_F(PaletteTest, CompressToSizeOnAScreenshotWritesASmallerCopyAndSaysWhere) {
     }
   ASSERT_TRUE(noise.save(QString::fromStdString(busy.path)));
   ASSERT_EQ(f.model().actions().context(PaletteTarget::of(busy)).subject, CaptureKind::screenshot);
+  const auto original = std::int64_t(fs::file_size(busy.path));
+  ASSERT_GT(original, 200'000);
 
+  CompressToSize& compress = f.model().actions().compressToSize();
   run("compress", PaletteTarget::of(busy));
+  CompressSizeQuestion* question = compress.question();
+  ASSERT_NE(question, nullptr) << "nothing asked how small";
+  EXPECT_TRUE(question->isVisible());
+  EXPECT_LT(question->bytes(), original) << "the size offered is no smaller than the file";
+  question->size()->setValue(0.1);
+  EXPECT_EQ(question->bytes(), 100'000);
+  question->compressButton()->click();
   const fs::path copy = f.saveFolder() / "Busy compressed.jpg";
   ASSERT_TRUE(serveEventsUntil([&] { return f.model().desktopService().toast().current() != nullptr; }))
       << "nothing said";
   ASSERT_TRUE(fs::exists(copy));
-  EXPECT_LT(fs::file_size(copy), fs::file_size(busy.path));
+  EXPECT_LE(fs::file_size(copy), 100'000u);
   EXPECT_FALSE(QImage(QString::fromStdString(copy.string())).isNull());
   ASSERT_FALSE(f.model().history().entries.empty());
   EXPECT_EQ(f.model().history().entries.front().path, copy.string());
   EXPECT_EQ(f.model().history().entries.front().kind, CaptureKind::screenshot);
-  ASSERT_NE(f.model().desktopService().toast().current(), nullptr);
   EXPECT_TRUE(f.model().desktopService().toast().currentMessage().contains("Busy compressed.jpg"))
       << f.model().desktopService().toast().currentMessage().toStdString();
   EXPECT_TRUE(f.alerts.shown.empty());
+
+  // Asked again, the size chosen is offered; Cancel makes nothing.
+  run("compress", PaletteTarget::of(busy));
+  ASSERT_NE(compress.question(), nullptr);
+  EXPECT_EQ(compress.question()->bytes(), 100'000);
+  compress.question()->reject();
+  f.settle();
+  EXPECT_FALSE(fs::exists(f.saveFolder() / "Busy compressed 2.jpg"));
 
   // A small flat picture is smaller as PNG than as any JPEG, whose tables alone are larger.
   HistoryEntry flat = remember("Flat.png");
@@ -502,10 +637,84 @@ TEST_F(PaletteTest, CompressToSizeOnAScreenshotWritesASmallerCopyAndSaysWhere) {
   white.fill(Qt::white);
   ASSERT_TRUE(white.save(QString::fromStdString(flat.path)));
   run("compress", PaletteTarget::of(flat));
+  ASSERT_NE(compress.question(), nullptr);
+  compress.question()->accept();
   ASSERT_TRUE(serveEventsUntil([&] { return !f.alerts.shown.empty(); })) << "nothing said";
   EXPECT_TRUE(QString::fromStdString(f.alerts.shown.back().second).startsWith("Flat.png is already smaller than"))
       << f.alerts.shown.back().second;
   EXPECT_FALSE(fs::exists(f.saveFolder() / "Flat compressed.jpg"));
+  EXPECT_EQ(beeps, 0);
+}
+
+// A recording is asked of too, from the palette and from its card: the
+// recording size limit of the settings offered first, then the size chosen.
+// The places a video is sent to are offered by name.
+TEST_F(PaletteTest, CompressToSizeOnARecordingAsksHowSmallFromThePaletteAndTheCard) {
+  f.change([](CapturePreferences& p) { p.recording.compressTargetMB = 25; });
+  HistoryEntry movie = remember("Demo.mp4", CaptureKind::recording);
+  fs::resize_file(movie.path, 80'000'000);  // sparse: as large as a recording
+  CompressToSize& compress = f.model().actions().compressToSize();
+  run("compress", PaletteTarget::of(movie));
+  ASSERT_NE(compress.question(), nullptr) << "nothing asked how small";
+  EXPECT_EQ(compress.question()->bytes(), 25'000'000);
+  QStringList places;
+  for (int i = 0; i < compress.question()->places()->count(); ++i) places << compress.question()->places()->itemText(i);
+  EXPECT_TRUE(places.contains("Discord (20 MB)")) << places.join(", ").toStdString();
+  compress.question()->places()->setCurrentIndex(int(places.indexOf("Discord (20 MB)")));
+  Q_EMIT compress.question()->places()->activated(int(places.indexOf("Discord (20 MB)")));
+  EXPECT_EQ(compress.question()->bytes(), 20'000'000);
+  compress.question()->accept();
+  f.settle();
+  EXPECT_EQ(compress.offered(CaptureKind::recording, std::nullopt), 20'000'000);
+  EXPECT_TRUE(f.alerts.shown.empty());
+
+  // A recording's card has the button, and so has a screenshot's.
+  f.change([](CapturePreferences& p) { p.saveAutomatically = false; });
+  QuickAccessController::Desktop desktop;
+  desktop.visibleFrame = [](const DisplayInfo& d) { return d.frame; };
+  desktop.clipboardNames = [](const fs::path&) { return false; };
+  desktop.reduceMotion = true;
+  cards = makeQuickAccess(f.model(), desktop);
+  cards->services.compress = [&compress](const CaptureItem& item) { compress.ask(item); };
+  for (CaptureKind kind : {CaptureKind::recording, CaptureKind::screenshot}) {
+    SCOPED_TRACE(kind == CaptureKind::recording ? "recording" : "screenshot");
+    CaptureItem item;
+    item.id = Uuid::random();
+    item.url = kind == CaptureKind::recording ? fs::path(movie.path) : f.saveFolder() / "Shot.png";
+    if (kind == CaptureKind::screenshot) patternImage(40, 30).save(QString::fromStdString(item.url.string()));
+    item.kind = kind;
+    item.isSaved = true;
+    item.pixelSize = {40, 30};
+    cards->show(item);
+    f.settle();
+    auto* view = static_cast<QuickAccessCardView*>(cards->panels().back()->content());
+    view->setHovering(true);
+    auto* button = view->controls()->findChild<QToolButton*>(QStringLiteral("compress"));
+    ASSERT_NE(button, nullptr) << "the card has no Compress to Size";
+    EXPECT_EQ(button->toolTip(), "Compress to Size");
+    delete compress.question();
+    button->click();
+    ASSERT_NE(compress.question(), nullptr);
+    if (kind == CaptureKind::recording) EXPECT_EQ(compress.question()->bytes(), 20'000'000);
+    compress.question()->reject();
+  }
+}
+
+// Save GIF's file is newer than its recording, but it is an export: the
+// palette's last capture stays the recording, which Compress to Size takes.
+TEST_F(PaletteTest, TheLastCaptureIsTheRecordingNotTheGifMadeOfIt) {
+  remember("Demo.mp4", CaptureKind::recording);
+  f.now = f.now.adding(5);
+  remember("Demo medium.gif", CaptureKind::recording);
+  palette().showFromMenuBar();
+  ASSERT_TRUE(palette().isOpen());
+  EXPECT_EQ(palette().state()->subject(), "Last capture: Demo.mp4");
+  palette().state()->setQuery("Compress to Size");
+  palette().state()->runSelected();
+  f.settle();
+  EXPECT_TRUE(f.alerts.shown.empty()) << f.alerts.shown.front().second;
+  ASSERT_NE(f.model().actions().compressToSize().question(), nullptr);
+  f.model().actions().compressToSize().question()->reject();
   EXPECT_EQ(beeps, 0);
 }
 
@@ -660,6 +869,47 @@ TEST_F(PaletteTest, OpeningBuildsTheRowsOnceAndRefusesWhileSwitchedOff) {
   EXPECT_FALSE(palette().isOpen());
 }
 
+// Every row the palette offers, its whole name typed and Return pressed,
+// runs that row, whatever else scores higher and whether or not it can run
+// on this subject (one that can't then says why or opens its setting).
+TEST_F(PaletteTest, TypingARowsWholeNameAndReturnRunsThatRow) {
+  remember("Screenshot 1.png");
+  EditorWindowController& open = editor(std::nullopt);
+  CaptureItem item = card();
+  struct Case {
+    const char* subject;
+    PaletteTarget target;
+  } cases[] = {
+      {"the last capture", PaletteTarget::of(f.model().history().entries.front())},
+      {"no capture", PaletteTarget::of(std::nullopt)},
+      {"an editor", PaletteTarget::inEditor(open)},
+      {"a card", PaletteTarget::card(item)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    palette().show(c.target);
+    ASSERT_TRUE(palette().isOpen());
+    const std::vector<PaletteItem> rows = palette().state()->items();
+    palette().close();
+    ASSERT_GT(rows.size(), 40u);
+    std::vector<std::string> ran;
+    ShownPalette shown(rows, [&](const PaletteItem& chosen) { ran.push_back(chosen.id()); });
+    for (const PaletteItem& row : rows) {
+      SCOPED_TRACE(row.title);
+      shown.view->searchField()->clear();
+      // Key by key, as typed, "…" too.
+      for (QChar ch : QString::fromStdString(row.title)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(shown.view->searchField(), &press);
+      }
+      ASSERT_EQ(shown.state.query(), row.title);
+      ran.clear();
+      shown.state.runSelected();
+      EXPECT_EQ(ran, std::vector<std::string>{row.id()});
+    }
+  }
+}
+
 // Typing an agent's name puts the destination named after it on top, with
 // the rows that list the name among their words below it.
 TEST_F(PaletteTest, TypingAnAgentsNameRanksItsDestinationFirst) {
@@ -732,6 +982,18 @@ TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
       EXPECT_TRUE(settings->isVisible());
       EXPECT_EQ(f.model().windows().settingsTab(), *c.tab);
       EXPECT_EQ(beeps, beepsBefore);
+      // The switch its sentence names is in view, with the keyboard.
+      f.settle();
+      auto* form = qobject_cast<QScrollArea*>(static_cast<SettingsView*>(settings)->page(*c.tab));
+      ASSERT_NE(form, nullptr);
+      QWidget* focused = settings->focusWidget();
+      ASSERT_NE(focused, nullptr);
+      auto* button = qobject_cast<QAbstractButton*>(focused);
+      ASSERT_NE(button, nullptr) << focused->metaObject()->className();
+      EXPECT_TRUE(QString::fromStdString(row.availability.reason).contains(button->text().remove('&')))
+          << button->text().toStdString() << " for " << row.availability.reason;
+      const QRect shown(focused->mapTo(form->viewport(), QPoint(0, 0)), focused->size());
+      EXPECT_TRUE(form->viewport()->rect().contains(shown)) << "the switch is out of view";
       if (over) {
         EXPECT_TRUE(openWhenShown) << "Settings was shown after the palette had gone";
         EXPECT_TRUE(QTest::qWaitForWindowActive(settings)) << "Settings isn't in front";
@@ -743,6 +1005,44 @@ TEST_F(PaletteTest, ReturnOnARowASettingTurnsOnOpensThatSetting) {
       palette().close();
     }
   }
+}
+
+// Every setting a disabled row's sentence names is on the tab the sentence
+// names, and Settings finds it there: the words agree.
+TEST_F(PaletteTest, EverySettingARowNamesIsWhereItsSentenceSays) {
+  WindowCoordinator& windows = f.model().windows();
+  for (ActionRequirement requirement : allCases<ActionRequirement>()) {
+    std::optional<SettingsTab> tab = settingsTab(requirement);
+    std::optional<std::string_view> name = settingName(requirement);
+    SCOPED_TRACE(toString(requirement));
+    ASSERT_EQ(tab.has_value(), name.has_value());
+    if (!tab) continue;
+    const std::string_view sentence = unmetReason(requirement).value_or("");
+    EXPECT_NE(sentence.find("Turn on " + std::string(*name)), std::string_view::npos) << sentence;
+    windows.showSettings(*tab);
+    auto* settings = static_cast<SettingsView*>(windows.settingsWindow());
+    EXPECT_NE(settings->reveal(*tab, QString::fromUtf8(name->data(), qsizetype(name->size()))), nullptr)
+        << "no " << *name << " on its tab";
+  }
+}
+
+// The capture bar's key while the bar is off opens its switch, in view, and
+// says what to do.
+TEST_F(PaletteTest, TheCaptureBarsKeyWhileItIsOffOpensItsSwitchAndSaysSo) {
+  ASSERT_FALSE(f.model().preferences().captureModes.captureBar);
+  f.model().perform(HotkeyAction::captureBar);
+  f.settle();
+  auto* settings = static_cast<SettingsView*>(f.model().windows().settingsWindow());
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(f.model().windows().settingsTab(), SettingsTab::capture);
+  auto* button = qobject_cast<QAbstractButton*>(settings->focusWidget());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "Capture bar");
+  auto* form = qobject_cast<QScrollArea*>(settings->page(SettingsTab::capture));
+  const QRect shown(button->mapTo(form->viewport(), QPoint(0, 0)), button->size());
+  EXPECT_TRUE(form->viewport()->rect().contains(shown)) << "the switch is out of view";
+  EXPECT_EQ(f.model().desktopService().toast().currentMessage(),
+            "Turn on Capture bar here, then Ctrl+Shift+1 shows the capture bar.");
 }
 
 TEST_F(PaletteTest, ChoosingARowClosesFirstThenRunsAndItsRecentsSurviveARestart) {

@@ -5,13 +5,18 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QThreadPool>
 
 #include "App/AI/AIController.h"
 #include "App/History/HistoryService.h"
 #include "Core/AI/SearchIndexStore.h"
+#include "Core/AI/SearchLookupFile.h"
+#include "tests/Support/Lanes.h"
 #include "tests/App/AIControllerFixture.h"
 
 namespace pictrove {
@@ -103,7 +108,7 @@ TEST_F(SearchIndexUpkeep, NamedScreenshotIsIndexedWithoutReadingAgain) {
   const SearchIndexEntry expected{path, "Card declined", "Payment error"};
   ASSERT_NE(ai().index().entry(path), std::nullopt);
   EXPECT_EQ(*ai().index().entry(path), expected);
-  EXPECT_EQ(stored(), ai().index());
+  EXPECT_EQ(ai().index().entries(), stored().entries());
 }
 
 TEST_F(SearchIndexUpkeep, NewCaptures) {
@@ -139,7 +144,7 @@ TEST_F(SearchIndexUpkeep, NewCaptures) {
       expected.path = full;
       ASSERT_NE(ai().index().entry(full), std::nullopt) << c.name;
       EXPECT_EQ(*ai().index().entry(full), expected) << c.name;
-      EXPECT_EQ(stored(), ai().index()) << c.name;
+      EXPECT_EQ(ai().index().entries(), stored().entries()) << c.name;
     } else {
       EXPECT_EQ(ai().index().entry(full), std::nullopt) << c.name;
     }
@@ -162,7 +167,7 @@ TEST_F(SearchIndexUpkeep, FollowsTheHistory) {
   EXPECT_EQ(ai().index().entry(first.path), std::nullopt);
   ASSERT_NE(ai().index().entry(moved.path), std::nullopt);
   EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
-  EXPECT_EQ(stored(), ai().index());
+  EXPECT_EQ(ai().index().entries(), stored().entries());
 
   // Dropping the oldest capture when the history is full drops its entry.
   fixture.change([](CapturePreferences& p) { p.historyLimit = 1; });
@@ -197,7 +202,7 @@ TEST_F(SearchIndexUpkeep, ChangesMadeWhileTheFileIsReadApplyToWhatWasRead) {
   EXPECT_EQ(ai().index().entry(moved.path)->text, "first text");
   ASSERT_NE(ai().index().entry(second.path), std::nullopt);
   EXPECT_EQ(ai().index().entry(second.path)->text, "second text, read again");
-  EXPECT_EQ(stored(), ai().index());
+  EXPECT_EQ(ai().index().entries(), stored().entries());
 }
 
 TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {
@@ -207,8 +212,8 @@ TEST_F(SearchIndexUpkeep, ReadingFinishedAfterTheCaptureLeftIsDropped) {
   remember("Kept.png");  // pushes Gone.png out while its reading is pending
   answer(page("late text"));
   answer(page("kept text"));
-  ASSERT_EQ(ai().index().entries().size(), 1u);
-  EXPECT_EQ(ai().index().entries().begin()->second.text, "kept text");
+  ASSERT_EQ(ai().index().entries()->size(), 1u);
+  EXPECT_EQ(ai().index().entries()->begin()->second.text, "kept text");
 }
 
 TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
@@ -220,7 +225,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   ASSERT_TRUE(std::filesystem::exists(indexFile()));
 
   search(false);
-  EXPECT_TRUE(ai().index().entries().empty());
+  EXPECT_TRUE(ai().index().entries()->empty());
   ASSERT_TRUE(ModelFixture::settleFiles());
   EXPECT_FALSE(std::filesystem::exists(indexFile()));
 
@@ -250,7 +255,7 @@ TEST_F(SearchIndexUpkeep, SwitchingSearchOffClearsAndOnRebuilds) {
   search(false);
   answer(page("ignored"));
   EXPECT_TRUE(reads.empty());
-  EXPECT_TRUE(ai().index().entries().empty());
+  EXPECT_TRUE(ai().index().entries()->empty());
 }
 
 TEST_F(SearchIndexUpkeep, KeepsTextWhenReadingAgainFails) {
@@ -332,7 +337,7 @@ TEST_F(SearchIndexUpkeep, SearcherAnswersLaterFromTheCurrentIndexAndHistory) {
     return hits.value_or(std::vector<SearchHit>{});
   };
   auto expected = [&](const std::string& query) {
-    auto hits = ai().index().search(query, fixture.history().entries);
+    auto hits = ai().index().search(query, fixture.history().entries).value();
     // Only the best hit was asked to come with its snippet.
     for (std::size_t i = 1; i < hits.size(); ++i) hits[i].snippet.reset();
     return hits;
@@ -350,6 +355,71 @@ TEST_F(SearchIndexUpkeep, SearcherAnswersLaterFromTheCurrentIndexAndHistory) {
   EXPECT_EQ(second.size(), 3u);
   EXPECT_EQ(second, expected("invoice"));
   EXPECT_EQ(searched("zebra"), std::vector<SearchHit>{});
+}
+
+// Another program (a backup or sync tool, `: > file`) cuts the lookup the
+// searcher reads short, or writes another over it, while the application
+// runs: the next search answers all the same, from one made again from the
+// index file, which then takes its place; the changes not yet saved stay.
+TEST_F(SearchIndexUpkeep, ALookupCutShortOrWrittenOverUnderTheSearcherIsMadeAgainAndTheSearchAnswers) {
+  search(true);
+  for (int i = 0; i < 40; ++i) {
+    remember("Invoice " + std::to_string(i) + ".png");
+    answer(page("Total due with invoice number " + std::to_string(i) + " and crash log"));
+  }
+  ai().saveIndexNow();
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  const std::filesystem::path lookup = SearchLookupFile::beside(indexFile());
+  ASSERT_TRUE(std::filesystem::exists(lookup));
+  ASSERT_EQ(ai().index().base()->docCount(), 40u);
+  QSignalSpy repaired(&ai().searcher(), &CaptureSearcher::repaired);
+
+  const auto searched = [&](const std::string& query) {
+    std::optional<std::vector<SearchHit>> hits;
+    ai().searcher().search(query, CaptureSearchIndex::everyHit,
+                           [&](std::vector<SearchHit> found) { hits = std::move(found); });
+    EXPECT_TRUE(serveEventsUntil([&] { return hits.has_value(); })) << query;
+    return hits.value_or(std::vector<SearchHit>{});
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::string good = [&] {
+    std::ifstream in(lookup, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  const Case cases[] = {
+      {"cut to nothing", [&] { ASSERT_EQ(::truncate(lookup.c_str(), 0), 0); }},
+      {"cut in half", [&] { ASSERT_EQ(::truncate(lookup.c_str(), off_t(good.size() / 2)), 0); }},
+      {"written over in place",
+       [&] {
+         std::string bytes = good;
+         for (std::size_t at = 4096; at < bytes.size(); at += 61) bytes[at] = 'x';
+         std::ofstream(lookup, std::ios::binary | std::ios::in) << bytes;
+       }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A change not saved yet, over the lookup as it is.
+    remember("Fresh " + std::to_string(round) + ".png");
+    answer(page("zebra crossing " + std::to_string(round)));
+    const auto before = ai().index().base();
+    const CaptureSearchIndex plain(ai().index().entries().value());
+    c.change();
+    for (const char* query : {"invoice", "crash log", "zebra", "7"})
+      EXPECT_EQ(searched(query), plain.search(query, fixture.history().entries)) << query;
+    EXPECT_EQ(repaired.count(), ++round);
+    EXPECT_NE(ai().index().base(), before) << "the lookup made again took the damaged one's place";
+    EXPECT_FALSE(ai().index().damaged());
+    EXPECT_EQ(searched("zebra").size(), std::size_t(round));
+  }
+  // Saved afterwards, all is in the files.
+  ai().saveIndexNow();
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  EXPECT_EQ(stored().entries().size(), 43u);
+  EXPECT_EQ(SearchIndexStore(indexFile()).open().entries(), stored().entries());
 }
 
 }  // namespace

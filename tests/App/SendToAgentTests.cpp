@@ -2,6 +2,8 @@
 // Capture and Send, and the editor's instructions.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include "App/AI/AIController.h"
@@ -66,10 +69,10 @@ class SendToAgentTest : public ::testing::Test {
     SendToAgentService& agents = controller();
     agents.toast = [this](const QString& text) { toasts.push_back(text.toStdString()); };
     agents.readers.text = [](const QImage&) -> std::optional<std::string> { return "Build failed at step 3"; };
-    agents.readers.redact = [](const QImage& image, double) -> std::variant<std::optional<QImage>, std::string> {
+    agents.readers.redact = [](const QImage& image, double) -> std::variant<SendToAgentService::Redaction, std::string> {
       QImage covered = image;
       covered.fill(Qt::black);
-      return std::optional<QImage>(covered);
+      return SendToAgentService::Redaction{covered, "Build failed at [hidden]"};
     };
   }
 
@@ -271,7 +274,16 @@ TEST_F(SendToAgentTest, TheBrowserAddressIsReadFromTheFrontWindowsFieldOrLeftOut
 TEST_F(SendToAgentTest, ARedactedSendHidesTheTitleTextAndPicture) {
   useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
   const std::string token = "ghp_0123456789abcdefABCDEF0123456789";
-  controller().readers.text = [token](const QImage&) -> std::optional<std::string> { return "key " + token; };
+  // The text is the redaction's own: the redacted picture is never read again.
+  controller().readers.text = [token](const QImage&) -> std::optional<std::string> {
+    ADD_FAILURE() << "read again";
+    return "key " + token;
+  };
+  controller().readers.redact = [](const QImage& image, double) -> std::variant<SendToAgentService::Redaction, std::string> {
+    QImage covered = image;
+    covered.fill(Qt::black);
+    return SendToAgentService::Redaction{covered, "key [hidden]"};
+  };
   send(context("deploy " + token + " - zsh"), true);
   std::vector<fs::path> folders = packFolders();
   ASSERT_EQ(folders.size(), 1u);
@@ -283,6 +295,37 @@ TEST_F(SendToAgentTest, ARedactedSendHidesTheTitleTextAndPicture) {
   }
   QImage shot(QString::fromStdString((folders[0] / "screenshot.png").string()));
   EXPECT_EQ(shot.pixel(10, 10) & 0xFFFFFF, 0u) << "the redacted picture went out";
+}
+
+// A send whose text and hiding take long says it is under way before it is
+// done, then says it is; a quick one says only that it is done.
+TEST_F(SendToAgentTest, EverySendAnswersAtOnceWhateverItsPackTakes) {
+  useDestinations({AgentDestination::make(Uuid::random(), AgentDestinationKind::clipboard)});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  controller().readers.redact = [released](const QImage& image, double) -> std::variant<SendToAgentService::Redaction, std::string> {
+    released.wait();
+    return SendToAgentService::Redaction{image, "Build failed at step 3"};
+  };
+  int before = finished;
+  auto connection = QObject::connect(&controller(), &SendToAgentService::sendFinished, [this] { ++finished; });
+  controller().send(patternImage(80, 40), 1, context(), std::nullopt, true, std::nullopt);
+  waitMs(int(SendToAgentService::slowSendNotice.count()) + 200);
+  ASSERT_EQ(toasts.size(), 1u) << "nothing said while the pack was made";
+  EXPECT_EQ(toasts[0], "Getting the screenshot ready to send\u2026");
+  release.set_value();
+  QElapsedTimer timer;
+  timer.start();
+  while (finished == before && timer.elapsed() < 10000) waitMs(5);
+  QObject::disconnect(connection);
+  ASSERT_EQ(toasts.size(), 2u);
+  EXPECT_EQ(toasts[1], "Copied the prompt and the screenshot. Paste them into your agent.");
+
+  toasts.clear();
+  send(context());
+  waitMs(int(SendToAgentService::slowSendNotice.count()) + 100);
+  EXPECT_EQ(toasts, std::vector<std::string>{"Copied the prompt and the screenshot. Paste them into your agent."});
+
 }
 
 TEST_F(SendToAgentTest, PruningKeepsTheNewPackAndLeavesOtherNamesAndLinksAlone) {
@@ -507,11 +550,12 @@ TEST_F(SendToAgentTest, WithoutDestinationsNothingIsWritten) {
   EXPECT_EQ(toasts, std::vector<std::string>{"Add a destination in Settings, Send to Agent first."});
   EXPECT_FALSE(fs::exists(packs()));
 
-  // A missing file only beeps, once a worker found it gone.
+  // A missing file says so, once a worker found it gone.
   controller().send(fixture.fakes.folder.path() / "gone.png", 0, {}, false, std::nullopt);
-  EXPECT_EQ(fixture.beeps, 0) << "the file is read off the GUI thread";
-  EXPECT_TRUE(serveEventsUntil([&] { return fixture.beeps == 1; }));
-  EXPECT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts.size(), 1u) << "the file is read off the GUI thread";
+  EXPECT_TRUE(serveEventsUntil([&] { return toasts.size() == 2; }));
+  EXPECT_EQ(toasts.back(), "Couldn't read gone.png, so nothing was sent.");
+  EXPECT_FALSE(fs::exists(packs()));
 }
 
 TEST_F(SendToAgentTest, CopyingEmptyInstructionsBeepsAndLeavesTheClipboard) {
@@ -641,7 +685,7 @@ TEST_F(SendToAgentTest, TheTrayAsksAIAboutTheLatestScreenshotWithItsSwitchAction
     ASSERT_EQ(ask != nullptr, c.shown);
     if (!ask) continue;
     ask->trigger();
-    ASSERT_EQ(fixture.ai().windows().askAI.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.ai().windows().askAI.size() == 1u; }, 5000));
     EXPECT_EQ(fixture.ai().windows().askAI.back()->windowTitle(), QStringLiteral("Ask AI about shot.png"));
     fixture.ai().windows().askAI.back()->close();
   }

@@ -40,6 +40,7 @@
 #include "Platform/Fake/FakeAccessibilityProbe.h"
 #include "Platform/Fake/FakeDesktopScreenshotKeys.h"
 #include "Platform/Fake/FakeLoginItem.h"
+#include "SibraKit/SibraAI/SibraAISettingsSection.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/App/SettingsPageUses.h"
 
@@ -181,7 +182,8 @@ TEST_F(SettingsFixture, EveryTabButtonIsWholeInsideTheWindowAboveThePanes) {
   QRect panes(shown.tabs().mapTo(&shown, QPoint(0, 0)), shown.tabs().size());
   EXPECT_LE(bar.bottom(), panes.top());
   EXPECT_GE(panes.height(), 380) << "the bar leaves the panes too little room";
-  EXPECT_EQ(shown.tabBar().buttons().size(), shown.tabs().count());
+  // Only the pane shown is made when the window opens.
+  EXPECT_EQ(shown.tabs().count(), 1);
   // Each button shows its own pane, and the window remembers it.
   for (SettingsTab tab : SettingsTabs::shownOrder) {
     QToolButton* button = shown.tabBar().button(tab);
@@ -191,6 +193,7 @@ TEST_F(SettingsFixture, EveryTabButtonIsWholeInsideTheWindowAboveThePanes) {
     EXPECT_EQ(f.model().windows().settingsTab(), tab) << toString(tab);
     EXPECT_TRUE(button->isChecked()) << toString(tab);
   }
+  EXPECT_EQ(shown.tabBar().buttons().size(), shown.tabs().count());
 
   // More tabs than one row holds, with long labels, wrap onto more rows.
   QWidget frame;
@@ -824,6 +827,26 @@ TEST_F(SettingsFixture, TheAgentsLimitsShowTheStoredValues) {
   EXPECT_EQ(f.model().agents().settings().requestsPerMinute, 30);
   EXPECT_EQ(perMinute->currentText(), "30");
   EXPECT_EQ(items(perMinute), "2, 6, 12, 30");
+}
+
+}  // namespace
+}  // namespace pictrove
+
+namespace pictrove {
+namespace {
+
+// A key pasted in the AI tab is another program's copy, read off the GUI
+// thread: an owner that doesn't answer holds up nothing, and the key comes
+// once it does. Qt's clipboard waited for it on the GUI thread.
+TEST_F(SettingsFixture, AKeyIsPastedWithoutWaitingForTheClipboardsOwner) {
+  FakeClipboardReader& other = f.desktopClipboard;
+  other.offer = {{{"text/plain", "  sk-ant-7 \n"}}};
+  other.hold();
+  auto& engine = page<AISettingsView>(SettingsTab::ai).engineSection();
+  engine.pasteButton()->click();
+  EXPECT_EQ(engine.keyDraft(), "") << "answered before the owner did";
+  other.release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return engine.keyDraft() == "sk-ant-7"; }, 5000)) << engine.keyDraft().toStdString();
 }
 
 }  // namespace

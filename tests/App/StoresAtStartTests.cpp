@@ -35,11 +35,6 @@ struct NameReader final : CapturePageReader {
   }
 };
 
-// Reads no capture's text, so what the start catches up adds nothing.
-struct BlankReader final : CapturePageReader {
-  void read(const fs::path&, std::function<void(PageReading)> done) override { done({PageReading::Outcome::notRead, {}}); }
-};
-
 Json searchOn() {
   CapturePreferences p;
   p.ai.search = true;
@@ -85,8 +80,7 @@ struct StartStore {
 const StartStore startStores[] = {
     {"history", [](const AppPaths& paths) { return paths.historyFile(); }},
     {"search index", [](const AppPaths& paths) { return paths.searchIndexFile(); }, true},
-    {"search index words", [](const AppPaths& paths) { return paths.dataFolder / "SearchIndex.words"; }, true},
-    {"search index terms", [](const AppPaths& paths) { return paths.dataFolder / "SearchIndex.terms"; }, true},
+    {"search index lookup", [](const AppPaths& paths) { return paths.dataFolder / "SearchIndex.lookup"; }, true},
     {"sync state", [](const AppPaths& paths) { return paths.dataFolder / "Sync" / "State.json"; }, false,
      [](ModelFixture& f) { f.model().sync().start(); }},
     {"agent log", [](const AppPaths& paths) { return paths.dataFolder / "Agent Log.json"; }, false,
@@ -102,7 +96,7 @@ TEST(StoresAtStart, WhatStandsInAStoresPlaceIsMovedAsideToldOnceAndTheStartGoesO
       ModelFixture f(stored);
       const fs::path file = store.file(f.paths);
       fs::create_directories(file.parent_path());
-      if (file.filename() == "SearchIndex.words" || file.filename() == "SearchIndex.terms") {
+      if (file.filename() == "SearchIndex.lookup") {
         ASSERT_FALSE(SearchIndexStore(f.paths.searchIndexFile())
                          .save(CaptureSearchIndex(std::vector<SearchIndexEntry>{SearchIndexEntry::make("/a.png", "x")})));
         fs::remove(file);
@@ -154,58 +148,6 @@ TEST(StoresAtStart, ASearchAskedWhileTheIndexIsReadWaitsForIt) {
   ASSERT_TRUE(serveEventsUntil([&] { return hits.has_value(); }));
   ASSERT_EQ(hits->size(), 1u);
   EXPECT_EQ((*hits)[0].entry.path, shot.string());
-}
-
-TEST(StoresAtStart, ASearchForAWordTheIndexLacksIsAnsweredWhileTheIndexIsReadAsAfter) {
-  ModelFixture f({{std::string(CapturePreferences::defaultsKey), searchOn()}});
-  const fs::path indexed = f.saveFolder() / "Deploy.png";
-  const fs::path notIndexed = f.saveFolder() / "Release notes.png";
-  writeImage(indexed);
-  writeImage(notIndexed);
-  CaptureHistory history;
-  history.entries.push_back(screenshot(notIndexed, 1781234568));
-  history.entries.push_back(screenshot(indexed, 1781234567));
-  ASSERT_FALSE(HistoryStore(f.paths.historyFile()).save(history));
-  ASSERT_FALSE(SearchIndexStore(f.paths.searchIndexFile())
-                   .save(CaptureSearchIndex(
-                       std::vector<SearchIndexEntry>{SearchIndexEntry::make(indexed.string(), "kubernetes rollout")})));
-  auto busy = std::make_shared<std::atomic<bool>>(true);
-  Background::run(Background::lane(AIController::indexLane), [busy] {
-    while (busy->load()) std::this_thread::yield();
-  });
-  f.makePageReader = [] { return std::make_unique<BlankReader>(); };
-  AppModel& model = f.model();
-  ASSERT_TRUE(serveEventsUntil([&] { return model.historyService().isLoaded(); }));
-  ASSERT_TRUE(model.ai().indexLoading());
-  // What a hit says of the search; the entry's other fields are the
-  // history's, which the start may fill in meanwhile.
-  using Found = std::tuple<std::string, int, std::optional<std::string>>;
-  const auto search = [&](const std::string& query) {
-    std::optional<std::vector<SearchHit>> hits;
-    model.ai().searcher().search(query, 10, [&](std::vector<SearchHit> found) { hits = std::move(found); });
-    EXPECT_TRUE(serveEventsUntil([&] { return hits.has_value(); })) << query;
-    std::vector<Found> found;
-    for (const SearchHit& hit : hits.value_or(std::vector<SearchHit>{}))
-      found.emplace_back(hit.entry.path, hit.score, hit.snippet);
-    return found;
-  };
-  // Answered while the index's lane is still held.
-  const std::vector<std::string> queries = {"release notes", "zyxwvut", "deploy zyxwvut", ""};
-  std::vector<std::vector<Found>> whileRead;
-  for (const auto& query : queries) whileRead.push_back(search(query));
-  ASSERT_TRUE(model.ai().indexLoading());
-  ASSERT_EQ(whileRead[0].size(), 1u);
-  EXPECT_EQ(std::get<0>(whileRead[0][0]), notIndexed.string());
-  EXPECT_TRUE(whileRead[1].empty());
-  EXPECT_EQ(whileRead[3].size(), 2u);
-  // A word the index holds waits for it.
-  std::optional<std::vector<SearchHit>> held;
-  model.ai().searcher().search("kubernetes", 10, [&](std::vector<SearchHit> found) { held = std::move(found); });
-  busy->store(false);
-  ASSERT_TRUE(serveEventsUntil([&] { return held.has_value() && !model.ai().indexLoading(); }));
-  ASSERT_EQ(held->size(), 1u);
-  EXPECT_EQ((*held)[0].entry.path, indexed.string());
-  for (std::size_t i = 0; i < queries.size(); ++i) EXPECT_EQ(search(queries[i]), whileRead[i]) << queries[i];
 }
 
 TEST(StoresAtStart, ScreenshotsTheIndexLacksAreReadAtStart) {

@@ -4,12 +4,14 @@
 // window-text test walks them, the gallery photographs them. A window that a
 // later change adds belongs here too.
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -30,10 +32,14 @@
 #include "App/Capture/AreaOverlayView.h"
 #include "App/Capture/CaptureBarPanel.h"
 #include "App/Capture/CaptureBarWindow.h"
+#include "App/Compression/CompressSizeQuestion.h"
+#include "App/Compression/CompressToSize.h"
+#include "App/Palette/ActionRunner.h"
 #include "App/Export/ExportWindow.h"
 #include "App/History/HistoryWindow.h"
 #include "App/Measure/ColorPickerOverlayView.h"
 #include "App/Palette/CommandPalette.h"
+#include "App/Palette/CommandPaletteView.h"
 #include "App/Palette/PalettePanel.h"
 #include "App/Palette/PaletteState.h"
 #include "App/QuickAccess/QuickAccessPanel.h"
@@ -61,6 +67,8 @@
 #include "App/Settings/SettingsView.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "App/Shell/StatusMenu.h"
+#include "App/Shell/StatusWindow.h"
+#include "App/Shell/WhatsNewWindow.h"
 #include "App/Sync/OtherComputersWindow.h"
 #include "App/Sync/SyncService.h"
 #include "Core/Agents/AgentApprovalPrompt.h"
@@ -101,6 +109,9 @@ class WindowCatalog {
     otherComputers();
     settings();
     recordingCamera();
+    statusWindow();
+    whatsNew();
+    compressSize();
   }
 
  private:
@@ -289,6 +300,13 @@ class WindowCatalog {
         visit(QStringLiteral("palette-disabled-chosen"), *palette.panel());
         break;
       }
+    // Rows whose titles name Apple's formats, each explained under it.
+    if (auto* view = palette.panel()->findChild<CommandPaletteView*>()) {
+      view->searchField()->setText(QStringLiteral("pick a color as"));
+      Q_EMIT view->searchField()->textEdited(view->searchField()->text());
+    }
+    palette.state()->setSelection(3);
+    visit(QStringLiteral("palette-explained-rows"), *palette.panel());
     palette.close();
     settle();
   }
@@ -549,6 +567,38 @@ class WindowCatalog {
     sync.setPreferences(off);
     visit(QStringLiteral("other-computers-empty"), *sync.window());
     sync.window()->close();
+  }
+
+  // Compress to Size asking how small a recording's copy should be.
+  void compressSize() {
+    CaptureItem item;
+    item.id = Uuid::random();
+    item.url = fx_.folder.path() / "Screencast 2026-06-12 at 03.22.47.mp4";
+    std::ofstream(item.url) << "movie";
+    std::filesystem::resize_file(item.url, 84'300'000);
+    item.kind = CaptureKind::recording;
+    CompressToSize& compress = fx_.model().actions().compressToSize();
+    compress.ask(item);
+    if (CompressSizeQuestion* question = compress.question()) {
+      visit(QStringLiteral("compress-size"), *question);
+      question->reject();
+    }
+  }
+
+  // What opens in place of a tray icon where the desktop shows none.
+  void statusWindow() {
+    StatusWindow window(fx_.model().statusMenu(), [this] { return fx_.model().now(); });
+    window.present();
+    visit(QStringLiteral("status"), window);
+    window.close();
+  }
+
+  void whatsNew() {
+    fx_.model().whatsNew().show();
+    if (QWidget* window = fx_.model().whatsNew().window(); window != nullptr && window->isVisible()) {
+      visit(QStringLiteral("whats-new"), *window);
+      window->close();
+    }
   }
 
   // Every tab of the one Settings window, each named after its tab.

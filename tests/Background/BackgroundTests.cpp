@@ -319,5 +319,27 @@ TEST(StallWatch, NotesOnlyTheTimesTheEventLoopStoodStillPastItsLimit) {
   EXPECT_FALSE(std::getline(in, line)) << "one stall, noted once";
 }
 
+// Every answer comes through one object: a note of an answer that stood
+// the loop still names the answer's own work too.
+TEST(StallWatch, NamesTheAnswerThatStoodTheLoopStill) {
+  TemporaryFolder folder;
+  const fs::path log = folder.path() / "stalls.log";
+  Background::StallWatch watch(log);
+  QTest::qWait(100);
+  QObject owner;
+  struct SlowToShow {
+    void operator()(int) const { std::this_thread::sleep_for(300ms); }
+  };
+  Background::run(Background::pool(), &owner, [] { return 1; }, SlowToShow{});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(log) && fs::file_size(log) > 0; }, 10000));
+  QTest::qWait(50);
+  std::ifstream in(log);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_NE(line.find("Background answers"), std::string::npos) << line;
+  EXPECT_NE(line.find("the longest answer "), std::string::npos) << line;
+  EXPECT_NE(line.find("::SlowToShow ("), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace pictrove

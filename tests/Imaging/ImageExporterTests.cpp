@@ -178,6 +178,24 @@ TEST(ImageExporter, LargePngIsOneValidStreamAndLossless) {
   }
 }
 
+// A tall scrolling capture is more than Qt decodes unless told: each size
+// Pictrove makes loads, as a screenshot's PNG, through Qt's reader (a JPEG)
+// and as HEIC.
+TEST(ImageExporter, EveryImageSizePictroveMakesLoads) {
+  TemporaryFolder folder;
+  QImage tall(3840, 16000, QImage::Format_RGB32);
+  ASSERT_FALSE(tall.isNull());
+  tall.fill(qRgb(250, 250, 250));
+  QPainter(&tall).fillRect(100, 15900, 400, 50, Qt::black);
+  for (ImageFormat format : {ImageFormat::png, ImageFormat::jpeg, ImageFormat::heic}) {
+    const auto path = saved(folder, encoded(tall, format), "tall." + std::string(info(format).fileExtension));
+    const auto loaded = ImageExporter::load(path);
+    ASSERT_TRUE(loaded) << path;
+    EXPECT_EQ(loaded->size(), tall.size());
+    EXPECT_LT(qGray(loaded->pixel(300, 15925)), 40) << "the bottom is there";
+  }
+}
+
 // What the sink is handed, in order, is the file: a writer beside the
 // compression writes what the caller gets. One that refuses gets no more,
 // and the caller still gets the whole file.
@@ -249,7 +267,7 @@ TEST(ImageExporter, WriteNewNeverReplacesAndLeavesNoPartialFile) {
   auto error = ImageExporter::writeNew("second", nested);
   ASSERT_TRUE(error.has_value());
   ASSERT_TRUE(std::holds_alternative<ImagingError>(*error));
-  EXPECT_EQ(ImageExporter::message(*error), "Couldn't save the file: File exists");
+  EXPECT_EQ(ImageExporter::message(*error), "Couldn't save the file: File exists.");
   std::ifstream in(nested);
   std::string contents((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(contents, "first");

@@ -66,15 +66,20 @@ TEST(ParallelDeflate, PiecesOfAnySizeJoinIntoOneStream) {
       auto bytes = pieceBytes(i, sizes[i]);
       whole.insert(whole.end(), bytes.begin(), bytes.end());
     }
-    // Every level, and one past each end, with and without the dense pass.
-    const ParallelDeflate::Effort efforts[] = {{-1, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {9, 0},
-                                               {0, 1}, {2, 6}, {2, 12}, {2, 13}};
+    // Every level, and one past each end, with and without the dense pass,
+    // and with the fitted code first.
+    constexpr int fittedOnly = ParallelDeflate::Effort::onlyFitted;
+    const ParallelDeflate::Effort efforts[] = {{-1, 0},          {0, 0},          {1, 0},         {2, 0},
+                                               {3, 0},           {9, 0},          {0, 1},         {2, 6},
+                                               {2, 12},          {2, 13},         {fittedOnly, 0, true},
+                                               {fittedOnly, 6, true}, {2, 0, true}, {2, 6, true}, {-5, 0, true}};
     for (auto effort : efforts) {
       auto zlib = compressed(sizes, effort);
       ASSERT_TRUE(zlib);
       QByteArray back = inflated(*zlib, whole.size());
       ASSERT_EQ(static_cast<std::size_t>(back.size()), whole.size())
-          << sizes.size() << " pieces, level " << effort.level << ", dense " << effort.denseLevel;
+          << sizes.size() << " pieces, level " << effort.level << ", dense " << effort.denseLevel << ", fitted "
+          << effort.fitted;
       EXPECT_TRUE(std::equal(whole.begin(), whole.end(), reinterpret_cast<const std::uint8_t*>(back.constData())));
     }
   }
@@ -103,6 +108,27 @@ TEST(ParallelDeflate, OnlyPiecesThatShrinkMuchAreCompressedAgain) {
   auto twice = ParallelDeflate::zlibCompress(mixed.data(), mixed.size(), {2, 6});
   ASSERT_TRUE(twice);
   EXPECT_TRUE(*twice == *once) << twice->size() << " bytes with the second pass, " << once->size() << " without";
+}
+
+// With the fitted code first, only pieces that it shrinks to a quarter are
+// searched for repeats as well, and the smaller is kept: text gains, noise
+// is left as the fitted code made it.
+TEST(ParallelDeflate, FittedPiecesAreSearchedOnlyWhereTheyShrinkMuch) {
+  constexpr int fittedOnly = ParallelDeflate::Effort::onlyFitted;
+  const std::vector<std::size_t> noisy{200000, 0, 0, 200000};
+  EXPECT_EQ(*compressed(noisy, {2, 0, true}), *compressed(noisy, {fittedOnly, 0, true}));
+  // Filtered rows of a drawing: mostly zeros, and the same few strokes again.
+  std::vector<std::uint8_t> drawing(1 << 20);
+  const char words[] = "the capture is saved under the name of the pattern ";
+  for (std::size_t k = 0; k < drawing.size(); ++k)
+    drawing[k] = k % 64 < 4 ? static_cast<std::uint8_t>(words[(k / 64) % (sizeof words - 1)]) : 0;
+  auto fitted = ParallelDeflate::zlibCompress(drawing.data(), drawing.size(), {fittedOnly, 0, true});
+  auto searched = ParallelDeflate::zlibCompress(drawing.data(), drawing.size(), {2, 0, true});
+  auto plain = ParallelDeflate::zlibCompress(drawing.data(), drawing.size(), {2, 0});
+  ASSERT_TRUE(fitted && searched && plain);
+  EXPECT_LT(fitted->size() * 4, drawing.size());
+  EXPECT_LT(searched->size(), fitted->size());
+  EXPECT_LE(searched->size(), plain->size());
 }
 
 TEST(ParallelDeflate, APieceThatCannotBeMadeFailsTheWhole) {

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include <QBuffer>
+#include <QPainter>
+#include <QTransform>
 
 #include "Core/AI/SensitiveTextDetector.h"
 #include "Core/Base/Parallel.h"
@@ -203,7 +205,7 @@ TEST(SensitiveRegionFinder, UsesTextAlreadyRecognised) {
   boxed.characterBoxes[4] = std::nullopt;  // the space
   RecognizedText::Line sliced{"id AKIAIOSFODNN7EXAMPLE", Rect(0.0, 0.1, 0.46, 0.1), {}};
   text.lines = {boxed, sliced};
-  auto found = SensitiveRegionFinder::regions(text, image, false);
+  auto found = SensitiveRegionFinder::regions(text, image, 2, false);
   ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(found));
   const auto& regions = std::get<std::vector<Rect>>(found);
   ASSERT_EQ(regions.size(), 2u);
@@ -241,7 +243,7 @@ TEST(SensitiveRegionFinder, FindsAddressesAndKeysAsSmallTypeIsRead) {
   for (const Case& c : cases) {
     RecognizedText text;
     text.lines = {{c.line, Rect(0, 0.2, 1, 0.6), {}}};
-    auto found = SensitiveRegionFinder::regions(text, image, false);
+    auto found = SensitiveRegionFinder::regions(text, image, 2, false);
     ASSERT_TRUE(std::holds_alternative<std::vector<Rect>>(found)) << c.line;
     const auto& regions = std::get<std::vector<Rect>>(found);
     // Every expected part is covered by some region, and the regions cover
@@ -274,7 +276,7 @@ TEST(SensitiveRegionFinder, FindingsLandOnScaledAndCroppedCopies) {
   ASSERT_TRUE(std::holds_alternative<SensitiveRegionFinder::Findings>(found));
   const auto& findings = std::get<SensitiveRegionFinder::Findings>(found);
   EXPECT_EQ(findings.count(), 3u);
-  EXPECT_EQ(findings.text.redactedText(), "Nothing to hide on this line\nAPI token: [hidden]\naws [hidden] and [hidden]");
+  EXPECT_EQ(findings.text(), "Nothing to hide on this line\nAPI token: [hidden]\naws [hidden] and [hidden]");
   // Each region spans its line's ink from top to bottom, descenders included.
   for (const auto& region : findings.regions) {
     const auto line = std::find_if(fixture.rects.begin(), fixture.rects.end(), [&](const QRect& r) {
@@ -321,6 +323,75 @@ TEST(SensitiveRegionFinder, FindingsLandOnScaledAndCroppedCopies) {
   EXPECT_EQ(differingRows(part->image.copy(inCrop), fixture.image.copy(area).copy(inCrop)), inCrop.height());
   const QRect label = fixture.part(1, "API").translated(-area.topLeft());
   EXPECT_EQ(differingRows(part->image.copy(label), fixture.image.copy(area).copy(label)), 0);
+}
+
+// A photo with noise and a colour gradient, and on it a paper label turned
+// by `angle` degrees that holds a key, a token and an address.
+QImage labelOnPhoto(double angle) {
+  QImage photo(1500, 900, QImage::Format_RGB32);
+  std::uint32_t seed = 99;
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int n = static_cast<int>(seed >> 27);
+      photo.setPixel(x, y, qRgb(std::clamp(90 + x / 20 + n, 0, 255), std::clamp(110 + y / 15 + n, 0, 255),
+                                std::clamp(70 + (x + y) / 30 + n, 0, 255)));
+    }
+  QPainter painter(&photo);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(300, 250);
+  painter.rotate(angle);
+  painter.fillRect(QRect(0, 0, 1040, 260), QColor(245, 243, 236));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(30);
+  painter.setFont(font);
+  painter.setPen(QColor(30, 30, 30));
+  painter.drawText(30, 60, QStringLiteral("ANTHROPIC_API_KEY: sk-ant-api03-Xq7Lm2Vw9Rt4Kp8Nz3Bc"));
+  painter.drawText(30, 130, QStringLiteral("glpat-R8xK2mQ9vL4tZ7nB1cW5y"));
+  painter.drawText(30, 200, QStringLiteral("owner: maria.keller@example.com"));
+  return photo;
+}
+
+// What tesseract reads of the label once the picture is turned level again,
+// spaces and case dropped.
+std::string levelReading(const QImage& picture, double angle, const TemporaryFolder& folder) {
+  const QImage level = picture.transformed(QTransform().rotate(-angle), Qt::SmoothTransformation);
+  const std::filesystem::path file = folder.path() / "level.png";
+  level.save(qpath(file));
+  return QString::fromStdString(run("tesseract", {qpath(file), "stdout", "--psm", "11"}).output)
+      .toLower()
+      .remove(' ')
+      .toStdString();
+}
+
+// Text at an angle is read turned level: what it holds is hidden, in the
+// picture and in the text, and the photo around it stays as it was.
+TEST(SensitiveRegionFinder, TextAtAnAngleOnAPhotoIsReadAndHidden) {
+  TemporaryFolder folder;
+  for (double angle : {-8.0, -12.0, 5.0}) {
+    SCOPED_TRACE("turned by " + std::to_string(angle));
+    const QImage photo = labelOnPhoto(angle);
+    const std::string before = levelReading(photo, angle, folder);
+    for (const char* secret : {"xq7lm2vw9", "r8xk2mq9", "keller@"}) ASSERT_NE(before.find(secret), std::string::npos) << before;
+
+    auto found = SensitiveRegionFinder::find(photo, 1, false);
+    ASSERT_TRUE(std::holds_alternative<SensitiveRegionFinder::Findings>(found));
+    const auto& findings = std::get<SensitiveRegionFinder::Findings>(found);
+    EXPECT_GE(findings.count(), 3u) << findings.page.findings.text;
+    const std::string text = findings.text();
+    for (const char* secret : {"Xq7Lm2Vw9", "R8xK2mQ9", "keller@"}) EXPECT_EQ(text.find(secret), std::string::npos) << text;
+
+    auto drawn = SensitiveRegionFinder::redacted(photo, findings, 1);
+    ASSERT_TRUE(std::holds_alternative<std::optional<SensitiveRegionFinder::Redacted>>(drawn));
+    const auto& redacted = std::get<std::optional<SensitiveRegionFinder::Redacted>>(drawn);
+    ASSERT_TRUE(redacted);
+    const std::string after = levelReading(redacted->image, angle, folder);
+    for (const char* secret : {"xq7lm2vw9", "r8xk2mq9", "keller@", "example.com"})
+      EXPECT_EQ(after.find(secret), std::string::npos) << after;
+    // The photo away from the label is untouched.
+    const QRect corner(0, 620, 250, 280);
+    EXPECT_EQ(differingRows(redacted->image.copy(corner), photo.copy(corner)), 0);
+  }
 }
 
 TEST(SensitiveRegionFinder, MissingTextDataIsAnError) {

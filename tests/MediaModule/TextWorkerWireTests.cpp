@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct SocketPair {
 RecognizedText sampleText() {
   RecognizedText text;
   text.lines.push_back({"Pay é 4242", Rect(0.1, 0.8, 0.5, 0.05),
-                        {Rect(0.1, 0.8, 0.01, 0.05), std::nullopt, Rect(0.12, 0.8, 0.01, 0.05)}});
+                        {Rect(0.1, 0.8, 0.01, 0.05), std::nullopt, Rect(0.12, 0.8, 0.01, 0.05)}, -8.5});
   text.lines.push_back({"", Rect(), {}});
   return text;
 }
@@ -75,9 +76,15 @@ TEST(TextWorkerWire, ABrokenAnswerIsNoAnswer) {
   EXPECT_FALSE(decodeText(numbers({0, 0xFFFFFFFF})));
   EXPECT_FALSE(decodeFaces(numbers({0, 0xFFFFFFFF})));
   std::string badMarker = encode(TextAnswer(sampleText()));
-  // The first line's first marker follows its text, box and count.
-  badMarker[4 + 4 + 4 + std::string("Pay é 4242").size() + 32 + 4] = 2;
+  // The first line's first marker follows its text, box, angle and count.
+  const std::size_t marker = 4 + 4 + 4 + std::string("Pay é 4242").size() + 32 + 8 + 4;
+  badMarker[marker] = 2;
   EXPECT_FALSE(decodeText(badMarker));
+  // An angle that is no number.
+  std::string badAngle = encode(TextAnswer(sampleText()));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  badAngle.replace(marker - 12, 8, reinterpret_cast<const char*>(&nan), 8);
+  EXPECT_FALSE(decodeText(badAngle));
 }
 
 TEST(TextWorkerWire, ImagesArriveWhole) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "Core/Base/AtomicFile.h"
@@ -123,6 +124,48 @@ TEST(FileMove, AnOriginalThatCannotBeRemovedIsReported) {
     EXPECT_EQ(moved.originalLeft, std::errc::read_only_file_system);
     EXPECT_EQ(AtomicFile::read(to), "shot");
     EXPECT_EQ(AtomicFile::read(from), "shot");
+  }
+}
+
+// A move that stopped between its two steps, as a crash leaves one: the
+// target already holding the original (under a second name, or as a whole
+// copy on another disk) is a move to finish; anything else is left as it is.
+TEST(FileMove, AMoveStoppedBetweenItsStepsIsFinishedAndNothingElseIs) {
+  SmallDisk disk("4m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const std::string bytes = noise(1 << 20);
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> left;
+    std::error_code error;
+  } cases[] = {
+      {"the same file under both names",
+       [](const auto& from, const auto& to) { std::filesystem::create_hard_link(from, to); }, {}},
+      {"a whole copy on another disk",
+       [&](const auto&, const auto& to) { std::ofstream(to, std::ios::binary) << bytes; }, {}},
+      {"another file by that name",
+       [&](const auto&, const auto& to) { std::ofstream(to, std::ios::binary) << bytes.substr(1) << 'x'; },
+       std::make_error_code(std::errc::file_exists)},
+      {"a copy cut short", [&](const auto&, const auto& to) { std::ofstream(to, std::ios::binary) << bytes.substr(9); },
+       std::make_error_code(std::errc::file_exists)},
+      {"nothing by that name", [](const auto&, const auto&) {},
+       std::make_error_code(std::errc::no_such_file_or_directory)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const bool sameDisk = std::string(c.name).starts_with("the same");
+    auto from = folder.path() / "Shot.png";
+    auto to = (sameDisk ? folder.path() / "Saved" : disk.path()) / "Shot.png";
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::remove(to);
+    std::ofstream(from, std::ios::binary) << bytes;
+    c.left(from, to);
+    FileMove::Outcome finished = FileMove::finishInChild(from, to);
+    EXPECT_EQ(finished.error, c.error);
+    EXPECT_EQ(std::filesystem::exists(from), bool(c.error)) << "the original";
+    if (!c.error) EXPECT_EQ(AtomicFile::read(to), bytes);
+    else EXPECT_EQ(AtomicFile::read(from), bytes);
   }
 }
 

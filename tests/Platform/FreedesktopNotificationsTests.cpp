@@ -11,8 +11,7 @@
 
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
 #include "tests/Support/Lanes.h"
-#include "tests/Support/PrivateBus.h"
-#include "tests/Support/PrivateEnvironment.h"
+#include "tests/Support/OwnSessionBus.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -85,17 +84,12 @@ std::tuple<int, int, int> pictureOf(const QDBusMessage& notify) {
 // and the server answers on a connection of its own.
 TEST(FreedesktopNotifications, WhatIsSentAndWhichAnswersCount) {
   TemporaryFolder folder;
-  PrivateBus bus(folder.path() / "bus", privateEnvironment(folder.path()));
-  ASSERT_FALSE(bus.address().empty());
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
-  QDBusConnection serverBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "server");
-  ASSERT_TRUE(serverBus.isConnected());
+  OwnSessionBus session(folder.path());
+  ASSERT_TRUE(session.ok());
   FakeServer server;
-  ASSERT_TRUE(serverBus.registerVirtualObject(path, &server));
-  ASSERT_TRUE(serverBus.registerService(service));
-  QDBusConnection stranger = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "stranger");
+  ASSERT_TRUE(session.serve("server", path, server, service));
+  QDBusConnection serverBus("server");
+  QDBusConnection stranger = QDBusConnection::connectToBus(QString::fromStdString(session.address()), "stranger");
   ASSERT_TRUE(stranger.isConnected());
 
   FreedesktopNotifications notifications;

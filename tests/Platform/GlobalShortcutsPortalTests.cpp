@@ -14,8 +14,7 @@
 #include "Platform/Wayland/Portals/Portal.h"
 #include "Platform/Wayland/Portals/WaylandHotkeyBackend.h"
 #include "tests/Support/Lanes.h"
-#include "tests/Support/PrivateBus.h"
-#include "tests/Support/PrivateEnvironment.h"
+#include "tests/Support/OwnSessionBus.h"
 #include "tests/Support/TemporaryFolder.h"
 
 namespace pictrove {
@@ -63,16 +62,11 @@ class FakeShortcutsPortal final : public QDBusVirtualObject {
 
 TEST(GlobalShortcutsPortal, ARestartedPortalGetsTheKeysInANewSession) {
   TemporaryFolder folder;
-  PrivateBus bus(folder.path() / "bus", privateEnvironment(folder.path()));
-  ASSERT_FALSE(bus.address().empty());
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
-  QDBusConnection portalBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "portal");
-  ASSERT_TRUE(portalBus.isConnected());
+  OwnSessionBus session(folder.path());
+  ASSERT_TRUE(session.ok());
   FakeShortcutsPortal portal;
-  ASSERT_TRUE(portalBus.registerVirtualObject(Portal::path, &portal, QDBusConnection::SubPath));
-  ASSERT_TRUE(portalBus.registerService(Portal::service));
+  ASSERT_TRUE(session.serve("portal", Portal::path, portal, Portal::service, QDBusConnection::SubPath));
+  QDBusConnection portalBus("portal");
 
   WaylandHotkeyBackend backend("no portal", WaylandHotkeyBackend::PortalUse::asked);
   backend.add(*Hotkey::withKey("4", HotkeyModifiers{HotkeyModifiers::controlBit | HotkeyModifiers::shiftBit}), 3);

@@ -2,7 +2,8 @@
 // for a stack laid out by the Quick Access layout, run through KWin's script
 // of ours under node against a stand-in of KWin's API whose panels take part
 // of the screen. Every card stays in the stack's corner, 12 points from the
-// next, and none overlaps another.
+// next, and none overlaps another; a window of ours with another app id is
+// left alone whatever its title says.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -76,10 +77,15 @@ TEST(KWinWindowPlaces, AStackKeepsItsSpacingInTheCornerWhatPanelsTake) {
     ASSERT_TRUE(node.waitForFinished(20000));
     ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
     const QJsonObject placed = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
-    ASSERT_EQ(placed.size(), 3);
+    ASSERT_EQ(placed.size(), 6);
+    for (const char* ordinary : {"Fix crash #1.1", "Fix crash #2.1", "Fix crash #3.1"})
+      EXPECT_TRUE(placed[ordinary].isNull()) << ordinary << " was moved";
 
     std::vector<QRect> frames;
-    for (const auto& card : cards) frames.push_back(rectOf(placed[card->title()].toObject()));
+    for (const auto& card : cards) {
+      ASSERT_TRUE(placed[places.appIdOf(*card)].isObject()) << places.appIdOf(*card).toStdString();
+      frames.push_back(rectOf(placed[places.appIdOf(*card)].toObject()));
+    }
     const bool right = c.corner == ScreenCorner::bottomRight || c.corner == ScreenCorner::topRight;
     const bool bottom = c.corner == ScreenCorner::bottomRight || c.corner == ScreenCorner::bottomLeft;
     for (std::size_t i = 0; i < frames.size(); ++i) {

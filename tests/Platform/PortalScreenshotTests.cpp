@@ -254,6 +254,37 @@ TEST(PortalScreenshot, OnlyThePortalsAnswerCountsAndOnlyItsStill) {
     ASSERT_TRUE(next->image) << (next->error ? next->error->message() : "");
     EXPECT_EQ(next->image->pixel(1, 1) & 0xffffff, 0x3366ccu);
   }
+
+  // A backend that dies with its window picker up closes the dialog, and
+  // the portal may answer "cancelled" a moment before the bus tells of the
+  // death: that is said, not taken for the person's Cancel, which stays
+  // silent.
+  for (bool dies : {true, false}) {
+    SCOPED_TRACE(dies ? "the backend died" : "the person cancelled");
+    desktop.call.reset();
+    desktop.remembered = QStringLiteral("yes");
+    PortalScreenshot portal;
+    std::optional<PortalScreenshot::Result> result;
+    portal.take(true, [&](PortalScreenshot::Result r) { result = std::move(r); });
+    ASSERT_TRUE(serveEventsUntil([&] { return desktop.call.has_value(); }));
+    desktop.answerCall();
+    serveEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    desktop.respond(1, QString());
+    if (dies) {
+      serveEventsUntil([] { return false; }, std::chrono::milliseconds(30));
+      ASSERT_TRUE(desktopBus.unregisterService(backend));
+    }
+    ASSERT_TRUE(serveEventsUntil([&] { return result.has_value(); }, std::chrono::seconds(5))) << "no end";
+    if (dies) {
+      EXPECT_FALSE(result->cancelled) << "taken for the person's Cancel";
+      ASSERT_TRUE(result->error);
+      EXPECT_EQ(result->error->message(), "The desktop's portal stopped before it answered. Try again.");
+      ASSERT_TRUE(desktopBus.registerService(backend));
+    } else {
+      EXPECT_TRUE(result->cancelled);
+      EXPECT_FALSE(result->error);
+    }
+  }
 }
 
 // The rule for the file itself: a fresh regular file of ours with one name,

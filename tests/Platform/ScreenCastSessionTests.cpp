@@ -24,8 +24,7 @@
 #include "Platform/Wayland/Portals/ScreenCastSession.h"
 #include "Platform/Wayland/Portals/ScreenCastTokens.h"
 #include "tests/Support/Lanes.h"
-#include "tests/Support/PrivateBus.h"
-#include "tests/Support/PrivateEnvironment.h"
+#include "tests/Support/OwnSessionBus.h"
 #include "tests/Support/ProgramRun.h"
 #include "tests/Support/TemporaryFolder.h"
 
@@ -164,19 +163,14 @@ Stream streamAt(uint node, QRect area) {
 // from the first use on, and the portal answers on a connection of its own.
 TEST(ScreenCastSession, WhatTheDesktopIsAskedAndWhatItsAnswersBecome) {
   TemporaryFolder folder;
-  PrivateBus bus(folder.path() / "bus", privateEnvironment(folder.path()));
-  ASSERT_FALSE(bus.address().empty());
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
+  OwnSessionBus session(folder.path());
+  ASSERT_TRUE(session.ok());
   qDBusRegisterMetaType<Pair>();
   qDBusRegisterMetaType<Stream>();
   qDBusRegisterMetaType<QList<Stream>>();
-  QDBusConnection portalBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "portal");
-  ASSERT_TRUE(portalBus.isConnected());
   FakePortal portal;
-  ASSERT_TRUE(portalBus.registerVirtualObject(Portal::path, &portal, QDBusConnection::SubPath));
-  ASSERT_TRUE(portalBus.registerService(Portal::service));
+  ASSERT_TRUE(session.serve("portal", Portal::path, portal, Portal::service, QDBusConnection::SubPath));
+  QDBusConnection portalBus("portal");
 
   // Tokens as the portal hands them out.
   const std::string oldToken = "3b1f2c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d";

@@ -56,6 +56,26 @@ TEST(X11ShmGrabber, ReusesItsSegmentButNeverUnderAnImageStillInUse) {
   EXPECT_EQ(grabber.keptBytes(), 64u * 64 * 4);
 }
 
+// A recording's grab leaves the fourth bytes as served and the colours the
+// same; a screenshot's has them at 255, as an RGB32 image must.
+TEST(X11ShmGrabber, OnlyAnOpaqueGrabSetsTheFourthByte) {
+  Scene scene;
+  ASSERT_TRUE(scene.windows.ok()) << "no X server";
+  X11ShmGrabber grabber(scene.windows.get());
+  std::optional<const QImage> served =
+      grabber.grab(scene.windows.root(), 0, 0, 128, 64, {}, X11ShmGrabber::Padding::asServed);
+  ASSERT_TRUE(served);
+  const QImage colours = served->copy();
+  served.reset();
+  std::optional<const QImage> opaque = grabber.grab(scene.windows.root(), 0, 0, 128, 64);
+  ASSERT_TRUE(opaque);
+  for (int y = 0; y < 64; y += 7)
+    for (int x = 0; x < 128; x += 5) {
+      EXPECT_EQ(colours.pixel(x, y) & 0xffffff, opaque->pixel(x, y) & 0xffffff) << x << "," << y;
+      EXPECT_EQ(qAlpha(opaque->pixel(x, y)), 255) << x << "," << y;
+    }
+}
+
 TEST(X11ShmGrabber, GrowsItsSegmentForALargerArea) {
   Scene scene;
   ASSERT_TRUE(scene.windows.ok()) << "no X server";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -141,6 +142,12 @@ class LaunchedApp : public ::testing::Test {
       defaults["whatsNew.lastSeenVersion"] = bundleVersion();
     fs::create_directories(configFolder());
     std::ofstream(configFolder() / "defaults.json") << (defaults.is_object() ? defaults.dump() : defaultsJson);
+    startApp();
+  }
+
+  // Starts the application on the settings it finds (none, on a fresh home),
+  // and waits until it is up.
+  void startApp() {
     app = std::make_unique<QProcess>();
     app->setProcessEnvironment(environment());
     // Into a file where the test reads them: nothing reads a pipe while a
@@ -173,16 +180,32 @@ class LaunchedApp : public ::testing::Test {
   }
 
   // Where the application notes each time its event loop stood still for
-  // more than 200 ms; listed with the test, never failing it.
+  // more than 100 ms; listed with the test, failing only a test that asks
+  // (`stallsOver`).
   fs::path stallLog() const { return home / "stalls.log"; }
-  void reportStalls() const {
+  // The notes of stand-stills longer than `limit` in this test so far, of
+  // every start.
+  std::vector<std::string> stallsOver(std::chrono::milliseconds limit) const {
+    std::vector<std::string> all = stallsReported, over;
     std::ifstream in(stallLog());
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    for (const std::string& line : all) {
+      long ms = 0;
+      if (std::sscanf(line.c_str(), "stall %ld ms", &ms) == 1 && ms > limit.count()) over.push_back(line);
+    }
+    return over;
+  }
+  void reportStalls() {
+    std::ifstream in(stallLog());
+    for (std::string line; std::getline(in, line);) {
       std::cout << "[  STALL   ] " << ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() << "."
                 << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << line << std::endl;
+      stallsReported.push_back(line);
+    }
     std::error_code ignored;
     fs::remove(stallLog(), ignored);
   }
+  std::vector<std::string> stallsReported;
 
   // Where the application reads its settings.
   virtual fs::path configFolder() const = 0;

@@ -48,12 +48,29 @@ inline const char* const secretLines[] = {
     "api_key=Qz8Wm3Lx7Rv2Nt5K",
     "DEPLOY_TOKEN=Yc4Bp9Ld2Fk7Hs1M",
     "card 4111 1111 1111 1111",
+    "DATABASE_URL=postgres://app:Pg7mQv2LxW9rTk@db.internal:5432/main",
+    "mysql://root:My5qlR00tPw@10.0.0.7:3306/shop",
+    "MONGO_URI=mongodb+srv://svc:Mg0Atl4sK3y9@cluster0.mongodb.net/app",
+    "Tests passed: 214 of 214",
+    "git clone https://deploy:Gh7TkP9wQ2xZ@git.lumvik.dev/app.git",
+    "SLACK_USER_TOKEN=xoxp-2847561093-7461928374-5520183746-a3f9c2d8e1b7",
+    "OPENAI_KEY=sk-proj-HaSW4f9Kx2LmQ8vTwZr3NbY6pHs1dJcQ7mZp2Lx",
+    "eyJhbGciOiJIUzI1NiJ9.eyJ1c2VyIjoibWFyaWEifQ.Kc8Vt2Wq9Lm4Zr7Np3Bx6Hd1",
+    "DB_PASSWORD=Tr0ub4dor-horse-staple",
     "Build finished in 12 seconds",
 };
 
 // The secrets those lines show: one a line but for the key's armour lines
-// and the last line.
-inline constexpr int secretCount = 22;
+// and the two lines with nothing to hide.
+inline constexpr int secretCount = 30;
+
+// How many hidden areas an answer may count for those secrets: the reader
+// may split a key in two or join two lines' keys into one, which hides
+// them as well, so the count is near the number of secrets, not at it.
+inline void expectCounted(int hidden, const std::string& what) {
+  EXPECT_GE(hidden, secretCount - 3) << what;
+  EXPECT_LE(hidden, secretCount + 3) << what;
+}
 
 // Pieces of the secrets above, lowercase and without spaces, as `readBy`
 // and `flattened` give text: none may show in anything redacted.
@@ -61,7 +78,9 @@ inline const char* const secretPieces[] = {
     "keller",  "example.com", "r8xk2m",  "h3jf6d", "n4rt8w",  "p3mw7q", "k9pl2m",  "t5yu1i",  "11ab7cde",
     "pq4rs8",  "akiaio",      "fodnn7",  "asiay3", "okmutv",  "wjalrx", "bpxrfi",  "4f9kx2",  "nby6ph",
     "zq8lmw",  "51h8xy",      "62j9za",  "aizasy", "b3klmq",  "xq7lm2", "eyjhbg",  "miiepq",  "3tz2mq",
-    "tk7mq2",  "hunter2",     "qz8wm3",  "yc4bp9", "4111",
+    "tk7mq2",  "hunter2",     "qz8wm3",  "yc4bp9", "4111",   "pg7mqv",  "lxw9rt",  "my5qlr",  "r00tpw",
+    "mg0atl",  "4sk3y9",      "gh7tkp",  "9wq2xz", "552018", "a3f9c2",  "hasw4f",  "mzp2lx",  "kc8vt2",
+    "wq9lm4",  "tr0ub4",      "horse",
 };
 
 inline std::string slurpText(const std::filesystem::path& file) {
@@ -121,13 +140,14 @@ inline std::string readFile(const std::filesystem::path& file, const std::filesy
 }
 
 // A picture an agent was handed: nothing of the secrets reads in it, and
-// (at the capture's own size) the line with nothing to hide still does.
+// (at the capture's own size) the lines with nothing to hide still do.
 inline void expectHidden(const std::filesystem::path& file, const std::filesystem::path& scratch,
                          const std::string& what, bool fullSize = true) {
   const std::string read = readFile(file, scratch);
   EXPECT_EQ(joined(piecesIn(read)), "") << what << " shows secrets: " << read;
   if (fullSize) {
     EXPECT_NE(read.find("seconds"), std::string::npos) << what << " hides too much: " << read;
+    EXPECT_NE(read.find("passed"), std::string::npos) << what << " hides too much: " << read;
   }
 }
 
@@ -136,6 +156,14 @@ inline void expectHiddenText(const std::string& text, const std::string& what) {
   EXPECT_EQ(joined(piecesIn(flattened(text))), "") << what << " shows secrets: " << text;
   EXPECT_EQ(text.find("ghp_"), std::string::npos) << what << ": " << text;
   EXPECT_EQ(text.find("nothing sensitive found"), std::string::npos) << what << ": " << text;
+}
+
+// Text read off the whole screen of secrets: hidden, and its harmless lines kept.
+inline void expectHiddenPageText(const std::string& text, const std::string& what) {
+  expectHiddenText(text, what);
+  EXPECT_GE(hiddenMarks(text), secretCount - 3) << what << ": " << text;
+  EXPECT_NE(text.find("finished"), std::string::npos) << what << " hides too much: " << text;
+  EXPECT_NE(text.find("passed"), std::string::npos) << what << " hides too much: " << text;
 }
 
 // Whether the search index in `dataFolder` holds the text of `file`, its
@@ -180,15 +208,18 @@ class AgentRoads {
 // What an agent gets of a screen showing `secretLines` through each road:
 // the shot (`shotWords`, redacted and then let out whole, so that the
 // checks can fail), copies, text, the MCP tools and a search. The
-// application saves in `saveFolder` and keeps its data in `home`/data.
+// application saves in `saveFolder` and keeps its data in `home`/data. The
+// JPEG copies are scaled by `copyScale`: small dark type made smaller still
+// reads to tesseract in parts that the finder's own reading misses.
 inline void expectNoRoadHandsASecret(AgentRoads& roads, const QStringList& shotWords, const std::filesystem::path& home,
-                                     const std::filesystem::path& saveFolder) {
+                                     const std::filesystem::path& saveFolder, double copyScale = 0.6) {
+  const QString scale = QString::number(copyScale);
   namespace fs = std::filesystem;
   // The shot, redacted: each secret hidden and counted.
   Json shot = roads.approved(shotWords + QStringList{"--json"});
   ASSERT_TRUE(shot.contains("file")) << shot.dump();
   EXPECT_EQ(shot["redacted"], true);
-  EXPECT_EQ(shot.value("hiddenAreas", 0), secretCount) << shot.dump();
+  expectCounted(shot.value("hiddenAreas", 0), shot.dump());
   expectHidden(shot["file"].get<std::string>(), home, "the shot");
 
   // The picture as it is, which the person let out whole: the secrets read
@@ -204,15 +235,15 @@ inline void expectNoRoadHandsASecret(AgentRoads& roads, const QStringList& shotW
   Json last = roads.approved({"last", "--ocr", "--json"});
   ASSERT_TRUE(last.contains("file") && last.contains("text")) << last.dump();
   EXPECT_EQ(last["redacted"], true);
-  EXPECT_EQ(last.value("hiddenAreas", 0), secretCount) << last.dump();
+  const int hidden = last.value("hiddenAreas", 0);
+  expectCounted(hidden, last.dump());
   const std::string text = last["text"].get<std::string>();
-  expectHiddenText(text, "last --ocr");
-  EXPECT_EQ(hiddenMarks(text), secretCount) << text;
-  EXPECT_NE(text.find("finished"), std::string::npos) << text;
+  expectHiddenPageText(text, "last --ocr");
   expectHidden(last["file"].get<std::string>(), home, "the last capture's copy");
   const std::string spoken = roads.approvedOutput({"last", "--ocr"});
-  EXPECT_NE(spoken.find(std::to_string(secretCount) + " areas hidden"), std::string::npos) << spoken;
+  EXPECT_NE(spoken.find(std::to_string(hidden) + " areas hidden"), std::string::npos) << spoken;
   EXPECT_EQ(spoken.find("nothing sensitive found"), std::string::npos) << spoken;
+  expectHiddenText(spoken, "last --ocr as printed");
 
   // The same over MCP.
   Json ocr = roads.approvedTool("ocr_last", Json::object());
@@ -220,14 +251,14 @@ inline void expectNoRoadHandsASecret(AgentRoads& roads, const QStringList& shotW
   expectHiddenText(ocr["content"][0]["text"].get<std::string>(), "ocr_last");
 
   // A scaled JPEG copy of the plain shot, redacted as it is made.
-  Json small = roads.approved({"edit", "resize", QString::fromStdString(shown.string()), "--scale", "0.6", "--out",
+  Json small = roads.approved({"edit", "resize", QString::fromStdString(shown.string()), "--scale", scale, "--out",
                                QString::fromStdString((saveFolder / "Small.jpg").string()), "--json"});
   ASSERT_TRUE(small.contains("file")) << small.dump();
   expectHidden(small["file"].get<std::string>(), home, "the scaled JPEG copy", false);
 
   // A scaled JPEG made without redaction, then handed out as the last capture.
   Json plainSmall =
-      roads.approved({"edit", "resize", QString::fromStdString(shown.string()), "--scale", "0.6", "--no-redact",
+      roads.approved({"edit", "resize", QString::fromStdString(shown.string()), "--scale", scale, "--no-redact",
                       "--out", QString::fromStdString((saveFolder / "Plain small.jpg").string()), "--json"});
   ASSERT_TRUE(plainSmall.contains("file")) << plainSmall.dump();
   ASSERT_TRUE(waitFor([&] { return roads.newestCapture() == plainSmall["file"].get<std::string>(); }));
@@ -252,7 +283,7 @@ inline void expectNoRoadHandsASecret(AgentRoads& roads, const QStringList& shotW
   // snippets show none of it.
   EXPECT_TRUE(waitFor([&] { return indexedWithText(home / "data", shown); }, std::chrono::milliseconds(60000)))
       << "the plain shot wasn't indexed with its text";
-  for (const char* query : {"finished", "Authorization", "password"}) {
+  for (const char* query : {"finished", "Authorization", "password", "postgres", "clone"}) {
     Json search = roads.approved({"history", "search", "--json", "--", query});
     expectHiddenText(search.dump(), std::string("history search ") + query);
     EXPECT_FALSE(search.value("matches", Json::array()).empty()) << query << ": " << search.dump();

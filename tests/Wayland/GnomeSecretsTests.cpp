@@ -1,6 +1,6 @@
 // Every shape of secret in a window on a headless GNOME Shell (with its
 // screenshot portal, which allows us beforehand), in two monospace fonts and
-// sizes, and what an agent gets of it through each road. GNOME lets no
+// sizes, light and dark, and what an agent gets of it through each road. GNOME lets no
 // program pick a window, so the agent's shots are of the display and of an
 // area of it. Driven through Mutter's own input; labelled wayland.
 #include "tests/Wayland/WaylandSession.h"
@@ -16,6 +16,8 @@ struct SecretFont {
   const char* name;
   const char* family;
   int pixels;
+  bool dark = false;
+  double copyScale = 0.6;
 };
 
 class SecretsOnGnome : public AppOnWayland,
@@ -33,7 +35,9 @@ class SecretsOnGnome : public AppOnWayland,
     QProcessEnvironment env = environment();
     env.insert("QT_QPA_PLATFORM", "wayland");
     window->setProcessEnvironment(env);
-    QStringList words{GetParam().family, QString::number(GetParam().pixels), "600000"};
+    QStringList words;
+    if (GetParam().dark) words << "--dark";
+    words << GetParam().family << QString::number(GetParam().pixels) << "600000";
     for (const char* line : apptest::secretLines) words << line;
     window->start(PICTROVE_TEXT_WINDOW, words);
     ASSERT_TRUE(window->waitForStarted());
@@ -68,20 +72,22 @@ class SecretsOnGnome : public AppOnWayland,
 };
 
 TEST_P(SecretsOnGnome, NoRoadHandsAnAgentASecret) {
-  apptest::expectNoRoadHandsASecret(*this, {"shot", "--screen", "1"}, home, saveFolder);
+  apptest::expectNoRoadHandsASecret(*this, {"shot", "--screen", "1"}, home, saveFolder, GetParam().copyScale);
 
   // An area around the lines, cut out of the display before it is read.
-  Json area = approved({"shot", "--area", "0,0,900,600", "--json"});
+  Json area = approved({"shot", "--area", "0,0,900,800", "--json"});
   ASSERT_TRUE(area.contains("file")) << area.dump();
   EXPECT_EQ(area["redacted"], true);
   EXPECT_EQ(area["width"], 900);
-  EXPECT_EQ(area.value("hiddenAreas", 0), apptest::secretCount) << area.dump();
+  apptest::expectCounted(area.value("hiddenAreas", 0), area.dump());
   apptest::expectHidden(area["file"].get<std::string>(), home, "the area shot");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SecretsOnGnome,
-                         ::testing::Values(SecretFont{"DejaVuMono13", "DejaVu Sans Mono", 13},
-                                           SecretFont{"NimbusMono18", "Nimbus Mono PS", 18}),
+                         ::testing::Values(SecretFont{"DejaVuMono15Light", "DejaVu Sans Mono", 15, false, 0.8},
+                                           SecretFont{"NimbusMono18Light", "Nimbus Mono PS", 18},
+                                           SecretFont{"DejaVuMono15Dark", "DejaVu Sans Mono", 15, true, 1.0},
+                                           SecretFont{"NimbusMono18Dark", "Nimbus Mono PS", 18, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

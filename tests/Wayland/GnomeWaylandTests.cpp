@@ -759,5 +759,32 @@ TEST_F(GnomeOnWayland, AScreenshotAfterThePortalsBackendDiedIsTaken) {
   }
 }
 
+// A screenshot asked just after the desktop's own backend was killed, while
+// the one the bus starts anew is still starting: that one may take the
+// request and never answer it. The request is asked once more of the
+// backend now up, and the screenshot is taken. It used to end, after a wait,
+// with only the alert that the portal didn't answer, and no file.
+TEST_F(GnomeOnWayland, AScreenshotAskedJustAfterThePortalsBackendWasKilledIsTaken) {
+  launch();
+  cover("#2a7fd4");
+  const QStringList backend{"-f", "-x", "/usr/libexec/xdg-desktop-portal-gnome"};
+  std::size_t taken = 0;
+  for (std::chrono::milliseconds after : {50ms, 450ms}) {
+    SCOPED_TRACE(std::to_string(after.count()) + " ms after the kill");
+    const QString before = QString::fromUtf8(run("pgrep", backend).output).trimmed();
+    ASSERT_FALSE(before.isEmpty() || before.contains('\n')) << "backend processes: " << before.toStdString();
+    ASSERT_EQ(::kill(before.toInt(), SIGKILL), 0);
+    std::this_thread::sleep_for(after);
+    ASSERT_EQ(intent("CaptureFullScreen", 30000).exitCode, 0);
+    fs::path shot = newCapture(saveFolder, taken++);
+    ASSERT_FALSE(shot.empty()) << "no screenshot; " << errors();
+    EXPECT_EQ(pixel(shot, 2, 2), "srgb(42,127,212)");
+    // The backend up again before the next round kills it.
+    ASSERT_EQ(run("gdbus", {"wait", "--session", "--timeout", "10", "org.freedesktop.impl.portal.desktop.gnome"},
+                  15000).exitCode, 0);
+    std::this_thread::sleep_for(1s);
+  }
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest

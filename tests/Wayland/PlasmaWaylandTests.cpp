@@ -725,6 +725,45 @@ TEST_F(PlasmaOnWayland, TheCardsScriptComesBackAfterKWinDropsIt) {
   }
 }
 
+// A window of ours whose title a person's words gave, here an editor named
+// by the file-name pattern, is an ordinary window whatever the title says:
+// one called like a card KWin keeps for us ("Fix crash #12.3") opens where
+// KWin places it, on the screen, stays there and takes the keyboard from
+// the window that had it, as one with a plain title does. Only the windows
+// we keep carry our mark, and no title can.
+TEST_F(PlasmaOnWayland, AnEditorTitledLikeAKeptCardIsAnOrdinaryWindow) {
+  for (const char* title : {"Fix crash", "Fix crash #12.3", "Pictrove Quick Access #1.1"}) {
+    SCOPED_TRACE(title);
+    launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "afterScreenshot": "openEditor", )"
+               R"("filenamePattern": ")" + std::string(title) + R"(", "saveFolderPath": ")" + saveFolder.string() +
+               R"("}})");
+    ASSERT_NO_FATAL_FAILURE(waitUntilKWinRunsTheScript());
+    std::this_thread::sleep_for(500ms);
+    cover("#2a7fd4");
+    ASSERT_TRUE(waitFor([&] { return coverFocused(); }, 10000ms)) << "the cover never had the keyboard";
+    ASSERT_EQ(intent("CaptureFullScreen").exitCode, 0);
+    auto editor = [&] {
+      std::optional<Listed> found;
+      for (const Listed& w : kwinWindows())
+        if (w.pid == app->processId() && w.caption == title) found = w;
+      return found;
+    };
+    std::optional<Listed> first;
+    ASSERT_TRUE(waitFor([&] { return (first = editor()).has_value(); }, 15000ms)) << "no editor; " << errors();
+    // Time for a move of the script's, or a hand back of the keyboard.
+    std::this_thread::sleep_for(1500ms);
+    std::optional<Listed> later = editor();
+    ASSERT_TRUE(later.has_value()) << "the editor went";
+    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(later->frame))
+        << "the editor is at " << later->frame.x() << "," << later->frame.y();
+    EXPECT_EQ(later->frame.topLeft(), first->frame.topLeft()) << "the editor was moved from where KWin put it";
+    EXPECT_TRUE(later->active) << "the editor handed the keyboard back";
+    EXPECT_FALSE(coverFocused());
+    quit();
+    helpers.clear();
+  }
+}
+
 // A screenshot is copied as it is saved; Edit Image from Clipboard then
 // opens that copy in the editor at once. Read through the desktop, our own
 // copy made the desktop ask us for it while we waited for its answer: Qt

@@ -836,5 +836,35 @@ TEST_F(SwayOnWayland, AnotherProgramsImageOpensThroughEditImageFromClipboard) {
   copier.waitForFinished();
 }
 
+// Esc closes each window that asks nothing, and Ctrl+W those that hold no
+// document, as a person presses them with the window in front: sway takes
+// no part in either, so the keys must reach the window itself.
+TEST_F(SwayOnWayland, EscAndCtrlWCloseTheWindowsThatAskNothing) {
+  launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
+             R"(", "actions": {"hotkeys": {"settings": "ctrl+option+s", "whatsNew": "ctrl+option+n"}}}})");
+  struct Case {
+    QStringList command;
+    std::string title;
+  } cases[] = {
+      {{"--action", "settings"}, "Pictrove Settings"},
+      {{"--shortcut", "showHistory"}, "History"},
+      {{"--action", "whatsNew"}, "What's New"},
+  };
+  for (const Case& c : cases)
+    for (const char* keys : {"Escape", "Control_L+w"}) {
+      SCOPED_TRACE(c.title + " and " + keys);
+      ToolRun opened = bound(c.command);
+      ASSERT_EQ(opened.exitCode, 0) << opened.errors.toStdString();
+      auto window = [&] {
+        std::vector<OurWindow> found = windowsCalled(c.title);
+        return found.empty() ? std::nullopt : std::optional(found.front());
+      };
+      ASSERT_TRUE(waitFor([&] { return window() && window()->focused; }, 10000ms))
+          << (window() ? "sway never focused it; " : "it didn't open; ") << errors();
+      input.keys({keys});
+      EXPECT_TRUE(waitFor([&] { return !window().has_value(); }, 5000ms)) << "it stayed open; " << errors();
+    }
+}
+
 }  // namespace
 }  // namespace pictrove::waylandtest

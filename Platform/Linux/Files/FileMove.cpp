@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,48 @@ Outcome copyThenRemove(const std::filesystem::path& from, const std::filesystem:
   return {};
 }
 
+// Whether the two open files are one, or hold the same bytes.
+bool sameBytes(int a, int b) {
+  struct stat first {}, second {};
+  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
+  if (first.st_dev == second.st_dev && first.st_ino == second.st_ino) return true;
+  if (!S_ISREG(first.st_mode) || !S_ISREG(second.st_mode) || first.st_size != second.st_size) return false;
+  std::vector<char> one(1 << 16), other(1 << 16);
+  for (off_t at = 0; at < first.st_size;) {
+    const ssize_t n = ::pread(a, one.data(), one.size(), at);
+    if (n <= 0 || ::pread(b, other.data(), std::size_t(n), at) != n) return false;
+    if (std::memcmp(one.data(), other.data(), std::size_t(n)) != 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+Outcome finish(const std::filesystem::path& from, const std::filesystem::path& to) {
+  int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (source < 0) return {lastError(), {}};
+  int target = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (target < 0) {
+    std::error_code error = lastError();
+    ::close(source);
+    return {error == std::errc::too_many_symbolic_link_levels ? std::make_error_code(std::errc::file_exists) : error,
+            {}};
+  }
+  const bool same = sameBytes(source, target);
+  ::close(source);
+  ::close(target);
+  if (!same) return {std::make_error_code(std::errc::file_exists), {}};
+  if (::unlink(from.c_str()) != 0) return {{}, lastError()};
+  return {};
+}
+
 bool needsCopy(const std::error_code& error) {
   return error == std::errc::cross_device_link || error == std::errc::operation_not_supported;
 }
 
-// The copy in a child of its own, which answers with the two error numbers.
-Outcome copyInChild(const std::filesystem::path& from, const std::filesystem::path& to) {
+// `work` in a child of its own, which answers with the two error numbers;
+// io_error when it ended without answering.
+Outcome inChild(Outcome (*work)(const std::filesystem::path&, const std::filesystem::path&),
+                const std::filesystem::path& from, const std::filesystem::path& to) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {lastError(), {}};
   const pid_t parent = ::getpid();
@@ -92,7 +129,7 @@ Outcome copyInChild(const std::filesystem::path& from, const std::filesystem::pa
     // Only the answer's end stays open: no lock, socket or window of ours.
     if (::dup2(ends[1], 3) != 3) ::_exit(1);
     ::close_range(4, ~0U, 0);
-    const Outcome outcome = copyThenRemove(from, to);
+    const Outcome outcome = work(from, to);
     const int codes[2] = {outcome.error.value(), outcome.originalLeft.value()};
     [[maybe_unused]] auto written = ::write(3, codes, sizeof codes);
     ::_exit(0);
@@ -109,7 +146,17 @@ Outcome copyInChild(const std::filesystem::path& from, const std::filesystem::pa
   ::close(ends[0]);
   while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
   if (got != sizeof codes) return {std::make_error_code(std::errc::io_error), {}};
-  return {{codes[0], std::generic_category()}, {codes[1], std::generic_category()}};
+  auto code = [](int value) { return value != 0 ? std::error_code(value, std::generic_category()) : std::error_code(); };
+  return {code(codes[0]), code(codes[1])};
+}
+
+// The copy in a child; one that ended without answering may have named the
+// copy before it could remove the original.
+Outcome copyInChild(const std::filesystem::path& from, const std::filesystem::path& to) {
+  Outcome copied = inChild(copyThenRemove, from, to);
+  if (copied.error != std::errc::io_error) return copied;
+  if (Outcome finished = inChild(finish, from, to); !finished.error) return finished;
+  return copied;
 }
 
 }  // namespace
@@ -124,6 +171,10 @@ Outcome withoutReplacingInChild(const std::filesystem::path& from, const std::fi
   std::error_code error = NewFile::move(from, to);
   if (needsCopy(error)) return copyInChild(from, to);
   return {error, {}};
+}
+
+Outcome finishInChild(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return inChild(finish, from, to);
 }
 
 }  // namespace pictrove::FileMove

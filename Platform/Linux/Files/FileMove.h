@@ -21,7 +21,16 @@ Outcome withoutReplacing(const std::filesystem::path& from, const std::filesyste
 // The same, with the copy across file systems made by a child process: a
 // disk that stops answering holds that process, never this one's end. The
 // child is ended with the thread that asked, and what it hadn't finished
-// leaves the original where it was.
+// leaves the original where it was; a child that ended between naming the
+// copy and removing the original has its move finished (`finish`).
 Outcome withoutReplacingInChild(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Finishes a move that stopped between its two steps, as a crash leaves
+// one: where `to` already holds `from` (the same file under both names, or
+// a whole copy of its bytes), the original goes and the answer is clear;
+// otherwise the error says why not (file_exists: `to` holds something else;
+// no_such_file_or_directory: there is no `to`). Checked in a child process,
+// as the copy is.
+Outcome finishInChild(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace pictrove::FileMove

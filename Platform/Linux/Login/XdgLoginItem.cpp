@@ -5,6 +5,7 @@
 
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/DesktopEntry.h"
+#include "Core/Base/PrivateDirectory.h"
 
 namespace pictrove {
 
@@ -34,7 +35,7 @@ std::optional<std::string> XdgLoginItem::setEnabled(bool enabled) {
   }
   auto text = entry(application_);
   if (!text) return std::string("Pictrove's folder name has a control character, so it can't open at login.");
-  std::filesystem::create_directories(folder_, error);
+  error = PrivateDirectory::makeMissing(folder_);
   if (error) return "Pictrove couldn't make the autostart folder (" + error.message() + ").";
   if (std::error_code failed = AtomicFile::write(file(), *text))
     return "Pictrove couldn't write its autostart entry (" + failed.message() + ").";

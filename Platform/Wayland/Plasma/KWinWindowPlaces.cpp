@@ -26,8 +26,6 @@ namespace {
 const QString kwinService = QStringLiteral("org.kde.KWin");
 const DBusInterface scripting{kwinService, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting")};
 const QString placesPath = QStringLiteral("/dev/lumvik/Pictrove/WindowPlaces");
-// Between a kept window's title and its number.
-constexpr const char* keptMark = " #";
 // One copy for each start of Pictrove, each asking for its own windows.
 QString scriptName() { return QStringLiteral("pictrove-windows-%1").arg(QCoreApplication::applicationPid()); }
 
@@ -106,7 +104,7 @@ void KWinWindowPlaces::recover() {
 void KWinWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner corner) {
   auto it = kept_.find(&window);
   if (it == kept_.end()) {
-    Kept kept{&window, window.title(), ++serial_, 0, {}, {}, corner};
+    Kept kept{&window, ++serial_, 0, {}, {}, corner};
     connect(&window, &QObject::destroyed, this, [this, key = &window] { kept_.erase(key); });
     it = kept_.emplace(&window, std::move(kept)).first;
   }
@@ -117,17 +115,21 @@ void KWinWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner co
   QScreen* screen = QGuiApplication::screenAt(frame.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   kept.area = screen != nullptr ? screen->availableGeometry() : frame;
-  renamed(kept);
+  remarked(kept);
 }
 
-void KWinWindowPlaces::renamed(Kept& kept) {
-  // The script asks again when it sees a window of ours or a new caption on
-  // one: KWin tells windows of the same title apart by a suffix of its own,
-  // and ours also says, before the script has heard of a window, that it is
-  // one to keep.
+void KWinWindowPlaces::remarked(Kept& kept) {
+  // The script asks again when it sees a window of ours or a new app id on
+  // one, which also says, before the script has heard of a window, that it
+  // is one to keep.
   ++kept.generation;
-  if (kept.window) kept.window->setTitle(captionOf(kept));
+  if (kept.window) appIds_.give(*kept.window, appIdOf(kept));
   expectAsking();
+}
+
+QString KWinWindowPlaces::appIdOf(const QWindow& window) const {
+  auto it = kept_.find(const_cast<QWindow*>(&window));
+  return it != kept_.end() ? appIdOf(it->second) : QString();
 }
 
 bool KWinWindowPlaces::setsAside(const QWindow& window) const {
@@ -143,7 +145,7 @@ void KWinWindowPlaces::setAside(const std::vector<QWindow*>& windows, std::funct
     if (it == kept_.end() || !setsAside(*window)) continue;
     if (!it->second.aside) {
       it->second.aside = true;
-      renamed(it->second);
+      remarked(it->second);
     }
     goingAside_.emplace_back(window);
   }
@@ -157,7 +159,7 @@ void KWinWindowPlaces::bringBack(const std::vector<QWindow*>& windows) {
     auto it = kept_.find(window);
     if (it == kept_.end() || !it->second.aside) continue;
     it->second.aside = false;
-    renamed(it->second);
+    remarked(it->second);
   }
 }
 
@@ -168,15 +170,14 @@ void KWinWindowPlaces::answerAside(bool gone) {
     for (const QPointer<QWindow>& window : goingAside_)
       if (auto it = kept_.find(window.data()); window && it != kept_.end() && it->second.aside) {
         it->second.aside = false;
-        renamed(it->second);
+        remarked(it->second);
       }
   goingAside_.clear();
   if (auto done = std::exchange(asideDone_, nullptr)) done(gone);
 }
 
-QString KWinWindowPlaces::captionOf(const Kept& kept) {
-  return kept.title + QString::fromUtf8(keptMark) + QString::number(kept.serial) + QLatin1Char('.') +
-         QString::number(kept.generation);
+QString KWinWindowPlaces::appIdOf(const Kept& kept) {
+  return KeptAppIds::prefix() + QString::number(kept.serial) + QLatin1Char('.') + QString::number(kept.generation);
 }
 
 QString KWinWindowPlaces::Places() {
@@ -189,12 +190,12 @@ QString KWinWindowPlaces::Places() {
   for (const auto& [key, kept] : kept_) {
     if (!kept.window || kept.frame.isEmpty()) continue;
     windows.append(
-        QJsonObject{{"caption", captionOf(kept)}, {"frame", rectJson(kept.frame)}, {"area", rectJson(kept.area)},
+        QJsonObject{{"id", appIdOf(kept)}, {"frame", rectJson(kept.frame)}, {"area", rectJson(kept.area)},
                     {"corner", QString::fromUtf8(toString(kept.corner).data(), qsizetype(toString(kept.corner).size()))},
                     {"inset", insetJson(kept.frame, kept.area, kept.corner)}, {"aside", kept.aside}});
   }
   QJsonObject answer{
-      {"pid", QCoreApplication::applicationPid()}, {"mark", QString::fromUtf8(keptMark)}, {"windows", windows}};
+      {"pid", QCoreApplication::applicationPid()}, {"mark", KeptAppIds::prefix()}, {"windows", windows}};
   return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
@@ -207,9 +208,9 @@ void KWinWindowPlaces::Windows(const QString& json) {
 void KWinWindowPlaces::Placed(const QString& json) {
   // Anyone on the bus may call; only KWin puts windows.
   if (!calledFromDBus() || kwin_.isEmpty() || message().service() != kwin_) return;
-  const QJsonArray captions = QJsonDocument::fromJson(json.toUtf8()).array();
+  const QJsonArray ids = QJsonDocument::fromJson(json.toUtf8()).array();
   for (auto& [window, kept] : kept_)
-    if (captions.contains(captionOf(kept))) kept.placed = kept.generation;
+    if (ids.contains(appIdOf(kept))) kept.placed = kept.generation;
   if (!asideDone_) return;
   for (const QPointer<QWindow>& window : goingAside_) {
     if (!window) continue;

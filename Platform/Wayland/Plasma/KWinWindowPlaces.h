@@ -5,13 +5,16 @@
 // layer-shell here): a script shipped in the bundle, loaded into KWin over
 // the session bus, asks Places() on our bus name for each window's frame
 // and puts it there, above the others, handing the keyboard back to the
-// window that had it. Kept windows are named by their titles, made unique
-// here. Nothing is promised until the script has asked once; a script that
-// stops asking (unloaded, or KWin started anew) is loaded again. For a capture
-// kept windows go aside, out of sight without being unmapped, and come back:
-// KWin never maps them anew, so never places them where it places new
-// windows first. The script also reports the windows that are open, with
-// KWin's ids for them.
+// window that had it. Kept windows are known by our pid and an app id of
+// their own that only this class gives (KeptAppIds), made anew with each
+// new frame or going aside, which has the script ask again: never by a
+// title, which a file's or the person's text can be, and which stays as the
+// window has it. Nothing is promised until the script has asked once; a
+// script that stops asking (unloaded, or KWin started anew) is loaded
+// again. For a capture kept windows go aside, out of sight without being
+// unmapped, and come back: KWin never maps them anew, so never places them
+// where it places new windows first. The script also reports the windows
+// that are open, with KWin's ids for them.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -26,6 +29,7 @@
 #include <QTimer>
 
 #include "Core/Base/ScreenCorner.h"
+#include "Platform/Wayland/KeptAppIds.h"
 #include "Platform/Wayland/Plasma/KWinWindowList.h"
 #include "Platform/Wayland/WindowKeeper.h"
 
@@ -52,31 +56,32 @@ class KWinWindowPlaces final : public QObject, public WindowKeeper, protected QD
   const std::optional<std::vector<KWinWindow>>& windows() const { return windows_; }
   // Whether `window` is kept here, where the script runs.
   bool setsAside(const QWindow& window) const override;
+  // The app id KWin knows a kept window by now; empty for one not kept.
+  QString appIdOf(const QWindow& window) const;
   // Takes the kept `windows` out of sight.
   void setAside(const std::vector<QWindow*>& windows, std::function<void(bool)> done) override;
   void bringBack(const std::vector<QWindow*>& windows) override;
   // How long KWin has to take windows aside.
   static constexpr std::chrono::milliseconds asideWait{600};
-  // How long the script has to ask after a kept window's caption changed
+  // How long the script has to ask after a kept window's app id changed
   // before it counts as gone.
   static constexpr std::chrono::milliseconds askingWait{1500};
   static constexpr std::chrono::milliseconds longestAskingWait{60000};
 
 
  public Q_SLOTS:
-  // Every kept window's caption, frame and the screen it was worked out in, as JSON.
+  // Every kept window's app id, frame and the screen it was worked out in, as JSON.
   Q_SCRIPTABLE QString Places();
   // The script's report of the open windows (KWinWindowList); heard from
   // KWin alone.
   Q_SCRIPTABLE void Windows(const QString& json);
-  // The captions of the windows the script just put where they go, as a
+  // The app ids of the windows the script just put where they go, as a
   // JSON list; heard from KWin alone.
   Q_SCRIPTABLE void Placed(const QString& json);
 
  private:
   struct Kept {
     QPointer<QWindow> window;
-    QString title;
     int serial = 0;
     int generation = 0;  // how many frames it was given
     QRect frame;
@@ -85,9 +90,9 @@ class KWinWindowPlaces final : public QObject, public WindowKeeper, protected QD
     bool aside = false;
     int placed = 0;  // the last generation the script put where it goes
   };
-  static QString captionOf(const Kept& kept);
-  // A new caption for a kept window's new frame or going aside.
-  void renamed(Kept& kept);
+  static QString appIdOf(const Kept& kept);
+  // A new app id for a kept window's new frame or going aside.
+  void remarked(Kept& kept);
   // `again`: after ours was unloaded.
   void load(bool again = false);
   // The script is to ask soon; one that doesn't is loaded or run again.
@@ -101,6 +106,7 @@ class KWinWindowPlaces final : public QObject, public WindowKeeper, protected QD
   bool asked_ = false;
   int serial_ = 0;
   std::map<QWindow*, Kept> kept_;
+  KeptAppIds appIds_;
   std::optional<std::vector<KWinWindow>> windows_;
   // The windows a capture waits to see aside, and what it then runs.
   std::vector<QPointer<QWindow>> goingAside_;

@@ -4,8 +4,8 @@
 // when one that Pictrove just made is activated, never to a window that is
 // going. What to put where comes from Pictrove over the session bus, never
 // from this file, as JSON:
-//   {"pid": 1234, "mark": " #",
-//    "windows": [{"caption": "Pictrove Quick Access #1.2",
+//   {"pid": 1234, "mark": "dev.lumvik.pictrove.kept",
+//    "windows": [{"id": "dev.lumvik.pictrove.kept1.2",
 //                 "frame": [x, y, width, height], "area": [x, y, width, height],
 //                 "corner": "bottomRight", "inset": [horizontal, vertical],
 //                 "aside": false}]}
@@ -15,9 +15,12 @@
 // stack of them keeps its spacing however far it reaches. A window `aside`
 // goes out of sight, left of every screen, without being unmapped (a
 // capture is under way), and comes back to its frame when no longer aside.
-// Pictrove gives a window a new caption with each new frame or going
-// aside, and the script asks again when a caption of Pictrove's changes or
-// a window of its appears; it tells Pictrove (Placed) the captions of the
+// Pictrove knows the windows it keeps by their app id (KWin's
+// desktopFileName), the mark and two numbers, which only Pictrove's code
+// sets, never by a caption, which a file's or the person's text can be.
+// Pictrove gives a window a new app id with each new frame or going aside,
+// and the script asks again when an app id of Pictrove's changes or a
+// window of its appears; it tells Pictrove (Placed) the app ids of the
 // windows it put where they go. A window of Pictrove's that appears is put
 // in its place, or out of sight until the place is known, before KWin
 // first shows it: never where KWin would place a new window. Each start of Pictrove loads its own
@@ -50,6 +53,8 @@ function activate(window) {
   else workspace.activeClient = window;
 }
 function idOf(window) { return String(window.internalId); }
+// The app id a window gave; KWin 5 and 6 have it as a string.
+function appIdOf(window) { return window.desktopFileName ? String(window.desktopFileName) : ""; }
 function same(a, b) { return !!a && !!b && idOf(a) === idOf(b); }
 
 // Whether `window` is still there to take the keyboard: listed, shown, not
@@ -101,18 +106,18 @@ function placeFor(window) {
   if (!asked || !window || window.pid !== asked.pid) return null;
   for (var i = 0; i < asked.windows.length; ++i) {
     var place = asked.windows[i];
-    if (place.caption === window.caption && Array.isArray(place.frame) && Array.isArray(place.inset)) return place;
+    if (place.id === appIdOf(window) && Array.isArray(place.frame) && Array.isArray(place.inset)) return place;
   }
   return null;
 }
 
 // A window of Pictrove's that is to be kept, whether or not its place is
-// known yet: its caption ends in the mark and its numbers.
+// known yet: its app id is the mark and its numbers.
 function isKept(window) {
   if (!asked || !window || window.pid !== asked.pid) return false;
   if (placeFor(window)) return true;
-  var at = window.caption.lastIndexOf(asked.mark);
-  return at > 0 && /^[0-9]+\.[0-9]+$/.test(window.caption.substring(at + asked.mark.length));
+  var id = appIdOf(window);
+  return id.indexOf(asked.mark) === 0 && /^[0-9]+\.[0-9]+$/.test(id.substring(asked.mark.length));
 }
 
 // From the corner's side edge and its top or bottom one: the far edges of
@@ -159,7 +164,7 @@ function placeAll() {
     var place = placeFor(windows[i]);
     if (!place) continue;
     put(windows[i], place);
-    placed.push(place.caption);
+    placed.push(place.id);
   }
   callDBus(service, path, iface, "Placed", JSON.stringify(placed));
 }
@@ -213,7 +218,7 @@ function added(window) {
   else if (isKept(window)) outOfSight(window);
   noteNew(window);
   if (window === activeWindow()) activated(window);
-  window.captionChanged.connect(function () { if (asked && window.pid === asked.pid) ask(); });
+  window.desktopFileNameChanged.connect(function () { if (asked && window.pid === asked.pid) ask(); });
   ask();
 }
 

@@ -15,7 +15,20 @@ PortalBackends::PortalBackends() {
   connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &PortalBackends::onOwnerChanged);
 }
 
+namespace {
+// When a backend last came onto the bus; GUI thread.
+QElapsedTimer& lastArrival() {
+  static QElapsedTimer arrival;
+  return arrival;
+}
+}  // namespace
+
+bool PortalBackends::cameLately(std::chrono::milliseconds within) {
+  return lastArrival().isValid() && lastArrival().elapsed() < within.count();
+}
+
 void PortalBackends::onOwnerChanged(const QString& name, const QString& before, const QString& after) {
+  if (!after.isEmpty()) lastArrival().start();
   // Only a backend gone with nobody in its place.
   if (before.isEmpty() || !after.isEmpty()) return;
   auto it = restarted_.find(name);

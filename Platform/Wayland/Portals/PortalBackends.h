@@ -22,6 +22,10 @@ class PortalBackends final : public QObject {
 
   PortalBackends();
 
+  // Whether a backend came onto the bus within `within`, as this process
+  // saw: a request made now may go to one that is still starting.
+  static bool cameLately(std::chrono::milliseconds within);
+
  private Q_SLOTS:
   void onOwnerChanged(const QString& name, const QString& before, const QString& after);
 

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include "Platform/Wayland/Portals/Portal.h"
+#include "Platform/Wayland/Portals/PortalBackends.h"
 
 namespace pictrove {
 
@@ -23,6 +24,9 @@ const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request"
 // the portal hands requests on to them.
 const QString backends = QStringLiteral("org.freedesktop.impl.portal.desktop*");
 const QString stopped = QStringLiteral("The desktop's portal stopped before it answered. Try again.");
+// How long a backend that came may still be starting, and a request it
+// took meanwhile be left unanswered.
+constexpr std::chrono::seconds backendStarts{5};
 
 }  // namespace
 
@@ -70,10 +74,11 @@ PortalRequest* PortalRequest::call(const QString& interface, const QString& meth
         Qt::QueuedConnection);
     return request;
   }
-  const QString token = newToken();
-  options.insert(QStringLiteral("handle_token"), token);
-  // Heard before the call goes out, so that an answer coming at once is not missed.
-  request->listen(expectedPath(token));
+  request->interface_ = interface;
+  request->method_ = method;
+  request->arguments_ = arguments;
+  request->options_ = std::move(options);
+  request->wait_ = wait;
   // A portal that restarts forgets its requests: the one that took this call
   // leaving the bus ends it, as does a backend's leaving (the portal keeps
   // the request its backend took, which nobody answers then) or waiting too
@@ -82,19 +87,37 @@ PortalRequest* PortalRequest::call(const QString& interface, const QString& meth
   QObject::connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, request, &PortalRequest::onOwnerChanged);
   auto* behind = new QDBusServiceWatcher(backends, bus, QDBusServiceWatcher::WatchForOwnerChange, request);
   QObject::connect(behind, &QDBusServiceWatcher::serviceOwnerChanged, request, &PortalRequest::onBackendChanged);
-  request->waitAtMost(wait);
+  request->backendCame_ = PortalBackends::cameLately(backendStarts);
+  request->send();
+  return request;
+}
 
-  QDBusMessage message = QDBusMessage::createMethodCall(Portal::service, Portal::path, interface, method);
-  QVariantList all = arguments;
+void PortalRequest::send() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  QVariantMap options = options_;
+  const QString token = newToken();
+  options.insert(QStringLiteral("handle_token"), token);
+  // Heard before the call goes out, so that an answer coming at once is not missed.
+  portal_.clear();
+  early_.clear();
+  listen(expectedPath(token));
+  made_.start();
+  deadline_.stop();
+  waitAtMost(backendCame_ ? std::min<std::chrono::milliseconds>(wait_, backendStarts) : wait_);
+
+  QDBusMessage message = QDBusMessage::createMethodCall(Portal::service, Portal::path, interface_, method_);
+  QVariantList all = arguments_;
   all.append(options);
   message.setArguments(all);
   // A dialog may stay up as long as the person likes: the call's own answer
   // (the request's path) comes at once, the Response whenever it comes.
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), request);
-  QPointer<PortalRequest> self(request);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, request, [self, watcher] {
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), this);
+  QPointer<PortalRequest> self(this);
+  const QString asked = path_;
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [self, watcher, asked] {
     watcher->deleteLater();
-    if (!self) return;
+    // An answer to the call made before this one was asked again.
+    if (!self || self->path_ != asked) return;
     QDBusPendingReply<QDBusObjectPath> reply = *watcher;
     if (reply.isError()) {
       self->finish({PortalResponse::Outcome::unreachable, {}, reply.error().message(), {}});
@@ -107,7 +130,6 @@ PortalRequest* PortalRequest::call(const QString& interface, const QString& meth
     // is the portal.
     self->answered(reply.reply().service());
   });
-  return request;
 }
 
 void PortalRequest::answered(const QString& portal) {
@@ -115,7 +137,7 @@ void PortalRequest::answered(const QString& portal) {
   std::vector<std::pair<QString, PortalResponse>> early;
   early.swap(early_);
   for (auto& [sender, response] : early)
-    if (sender == portal_) return finish(std::move(response));
+    if (sender == portal_) return take(std::move(response));
 }
 
 void PortalRequest::listen(const QString& path) {
@@ -144,23 +166,46 @@ void PortalRequest::onResponse(uint response, const QVariantMap& results) {
     return;
   }
   if (sender != portal_) return;
-  finish(std::move(answer));
+  take(std::move(answer));
+}
+
+void PortalRequest::take(PortalResponse response) {
+  if (response.ok()) return finish(std::move(response));
+  QTimer::singleShot(refusalGrace, this, [this, response = std::move(response)] {
+    if (done_) finish(response);
+  });
 }
 
 void PortalRequest::onOwnerChanged(const QString&, const QString& before, const QString&) {
   // Before the call's answer, whoever held the name then took the call.
-  if (before.isEmpty() || (!portal_.isEmpty() && before != portal_)) return;
+  if (before.isEmpty() || (!portal_.isEmpty() && before != portal_) || !done_) return;
   finish({PortalResponse::Outcome::unanswered, {}, stopped, {}});
 }
 
-void PortalRequest::onBackendChanged(const QString&, const QString& before, const QString&) {
-  // A backend starting is no news; one going took what it held with it.
-  // The portal may still show a dialog for the request: it is asked to drop it.
-  if (!before.isEmpty()) giveUp(stopped);
+void PortalRequest::onBackendChanged(const QString&, const QString& before, const QString& after) {
+  // One going took what it held with it. The portal may still show a
+  // dialog for the request: it is asked to drop it.
+  if (!before.isEmpty()) return giveUp(stopped);
+  // One starting may have taken this request while it started, and then
+  // never answer it: it is waited for as long as a start takes, then asked
+  // again.
+  if (!after.isEmpty() && done_ && !askedAgain_) {
+    backendCame_ = true;
+    waitAtMost(std::chrono::milliseconds(made_.elapsed()) + backendStarts);
+  }
 }
 
 void PortalRequest::giveUp(const QString& why) {
   if (!done_) return;
+  if (backendCame_ && !askedAgain_) {
+    // The portal may still hold the request a starting backend lost.
+    if (!path_.isEmpty())
+      QDBusConnection::sessionBus().asyncCall(
+          QDBusMessage::createMethodCall(Portal::service, path_, requestInterface, QStringLiteral("Close")));
+    askedAgain_ = true;
+    backendCame_ = false;
+    return send();
+  }
   // The portal may still show a dialog for it: it is asked to drop it.
   if (!path_.isEmpty())
     QDBusConnection::sessionBus().asyncCall(

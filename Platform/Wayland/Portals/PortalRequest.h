@@ -9,8 +9,10 @@
 // Every request ends: with the answer, when the portal that took it or one
 // of the desktop's backends behind it leaves the bus (it died or restarted),
 // or when it has waited too long. A portal whose backend died may keep the
-// request, and a backend the bus starts anew may never answer it: only the
-// wait ends those.
+// request, and a backend the bus starts anew may never answer a request it
+// took while starting: a request made just as a backend came, or during
+// which one came, is asked once more, of the backend now up, once it has
+// waited as long as a start takes.
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -55,6 +57,10 @@ class PortalRequest final : public QObject, protected QDBusContext {
   static constexpr std::chrono::milliseconds patience = std::chrono::minutes(3);
   // Long enough for the desktop's own work on a request that asks nobody.
   static constexpr std::chrono::milliseconds unasked = std::chrono::seconds(10);
+  // How long a refusal waits for news of the portal or a backend leaving the
+  // bus: one that died with its dialog up ends the request too, and the
+  // bus may tell of that a moment after the answer.
+  static constexpr std::chrono::milliseconds refusalGrace{250};
 
   // Calls `method` of `interface` on the portal with `arguments` followed by
   // `options`, to which the handle token is added. `done` runs once, unless
@@ -84,13 +90,24 @@ class PortalRequest final : public QObject, protected QDBusContext {
 
  private:
   PortalRequest(QObject* owner, Done done);
+  // Calls the portal: the first time, or once more.
+  void send();
   void waitAtMost(std::chrono::milliseconds wait);
   void listen(const QString& path);
   void answered(const QString& portal);
   void finish(PortalResponse response);
+  // The portal's own answer: a refusal after the grace, unless what answered
+  // left the bus meanwhile.
+  void take(PortalResponse response);
   void giveUp(const QString& why);
 
   Done done_;
+  QString interface_, method_;
+  QVariantList arguments_;
+  QVariantMap options_;
+  std::chrono::milliseconds wait_{0};
+  // A backend came as this was made or while it waited; asked once more.
+  bool backendCame_ = false, askedAgain_ = false;
   QTimer deadline_;
   QElapsedTimer made_;
   QString path_;

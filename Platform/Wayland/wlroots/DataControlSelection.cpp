@@ -46,6 +46,7 @@ struct DataControlSelection::Listeners {
     auto* self = static_cast<DataControlSelection*>(data);
     self->current_ = offer;
     self->forgetOffers(offer);
+    self->replaced();
     self->changed();
   }
   static void finished(void* data, zwlr_data_control_device_v1* finishedDevice) {
@@ -54,6 +55,7 @@ struct DataControlSelection::Listeners {
     if (self->device_ == finishedDevice) self->device_ = nullptr;
     self->current_ = nullptr;
     self->forgetOffers(nullptr);
+    self->replaced();
     self->clear();
   }
 
@@ -110,9 +112,15 @@ void DataControlSelection::readEvents() {
     notifier_->setEnabled(false);
     data_.reset();
     current_ = nullptr;
+    replaced();
     return;
   }
   flush();
+}
+
+void DataControlSelection::replaced() {
+  replaced_->store(true);
+  replaced_ = std::make_shared<std::atomic<bool>>(false);
 }
 
 void DataControlSelection::flush() {
@@ -162,7 +170,8 @@ void DataControlSelection::types(Background::Guard owner, std::function<void(Typ
   Background::run(Background::pool(), owner, [answer] { return answer; }, std::move(then));
 }
 
-void DataControlSelection::bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) {
+void DataControlSelection::bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
+                                 std::function<void(Bytes)> then) {
   auto fail = [&](Failure failure) {
     Background::run(Background::pool(), owner, [failure] { return Bytes(failure); }, std::move(then));
   };
@@ -174,7 +183,10 @@ void DataControlSelection::bytes(const std::string& mimeType, Background::Guard 
   if (!pipe) return fail(Failure::unreachable);
   zwlr_data_control_offer_v1_receive(current_, mimeType.c_str(), pipe->writeEnd());
   flush();
-  receiveSelection(std::move(pipe), ClipboardReader::deadline, owner, std::move(then));
+  SelectionPipe::Bounds bounds;
+  bounds.limit = limit;
+  bounds.changed = replaced_;
+  receiveSelection(std::move(pipe), std::move(bounds), owner, std::move(then));
 }
 
 }  // namespace pictrove

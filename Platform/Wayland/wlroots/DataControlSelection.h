@@ -10,6 +10,7 @@
 // and tells of every new selection, keyboard or not. Nothing here waits:
 // the compositor's events are read as they come on the GUI thread, the
 // data is written to the reader off it, and another owner's is read off it.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,8 +47,10 @@ class DataControlSelection final : public QObject, public ClipboardSelection, pu
 
   // Whether the selection is followed here, so that reading it works.
   bool reachable() const override { return offered(); }
+  using ClipboardReader::bytes;
   void types(Background::Guard owner, std::function<void(Types)> then) override;
-  void bytes(const std::string& mimeType, Background::Guard owner, std::function<void(Bytes)> then) override;
+  void bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
+             std::function<void(Bytes)> then) override;
 
   // For the protocol's listeners.
   struct Listeners;
@@ -58,6 +61,8 @@ class DataControlSelection final : public QObject, public ClipboardSelection, pu
   void flush();
   void clear();
   void forgetOffers(zwlr_data_control_offer_v1* keep);
+  // Ends the reads of the selection before.
+  void replaced();
 
   wl_display* display_;
   wl_registry* registry_ = nullptr;
@@ -68,6 +73,8 @@ class DataControlSelection final : public QObject, public ClipboardSelection, pu
   // The offers announced, with their types; `current_` is the selection's.
   std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> offers_;
   zwlr_data_control_offer_v1* current_ = nullptr;
+  // Set once the selection read from has been replaced: its reads end.
+  std::shared_ptr<std::atomic<bool>> replaced_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<QMimeData> data_;
   QSocketNotifier* notifier_ = nullptr;
   bool broken_ = false;

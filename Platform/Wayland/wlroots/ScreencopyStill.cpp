@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "Platform/Wayland/SharedMemory.h"
 #include "Platform/Wayland/wlroots/OutputPictures.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
@@ -160,18 +161,16 @@ bool makeBuffer(wl_shm* shm, Copy& copy) {
   copy.size = std::size_t(copy.stride) * copy.height;
   // A pool's size is a 32-bit signed number on the wire.
   if (copy.size == 0 || copy.size > std::size_t(INT32_MAX)) return false;
-  const int fd = ::memfd_create("pictrove-still", MFD_CLOEXEC);
+  const int fd = SharedMemory::make(copy.size);
   if (fd < 0) return false;
   bool made = false;
-  if (::ftruncate(fd, off_t(copy.size)) == 0) {
-    copy.pixels = ::mmap(nullptr, copy.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (copy.pixels != MAP_FAILED) {
-      wl_shm_pool* pool = wl_shm_create_pool(shm, fd, std::int32_t(copy.size));
-      copy.buffer = wl_shm_pool_create_buffer(pool, 0, std::int32_t(copy.width), std::int32_t(copy.height),
-                                              std::int32_t(copy.stride), copy.format);
-      wl_shm_pool_destroy(pool);
-      made = true;
-    }
+  copy.pixels = ::mmap(nullptr, copy.size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (copy.pixels != MAP_FAILED) {
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, std::int32_t(copy.size));
+    copy.buffer = wl_shm_pool_create_buffer(pool, 0, std::int32_t(copy.width), std::int32_t(copy.height),
+                                            std::int32_t(copy.stride), copy.format);
+    wl_shm_pool_destroy(pool);
+    made = true;
   }
   ::close(fd);
   return made;

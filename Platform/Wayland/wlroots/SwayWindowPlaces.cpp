@@ -12,15 +12,12 @@
 #include <functional>
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
 
 #include "Platform/Wayland/CornerPlacement.h"
-#include "xdg-shell-client-protocol.h"
 
 namespace pictrove {
 
@@ -43,23 +40,11 @@ constexpr std::uint32_t largest = 64u << 20;
 
 long long pid() { return QCoreApplication::applicationPid(); }
 
-// What every kept window's app id starts with: the launcher entry's name
-// that our other windows carry, where it is one of the plain words an app
-// id is made of.
-QString keptPrefix() {
-  QString name = QGuiApplication::desktopFileName();
-  const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == '_';
-  });
-  return (plain ? name : QStringLiteral("pictrove")) + QStringLiteral(".kept");
-}
-
 // The regular expression of every kept window's app id, each character of
 // the prefix taken as itself.
 std::string keptPattern() {
   std::string pattern = "^";
-  for (char c : keptPrefix().toStdString()) {
+  for (char c : KeptAppIds::prefix().toStdString()) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) pattern += c;
     else pattern += std::string("[") + c + "]";
   }
@@ -173,16 +158,13 @@ void SwayWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner co
   if (it == kept_.end()) {
     Kept kept;
     kept.window = &window;
-    kept.appId = keptPrefix() + QString::number(++serial_);
+    kept.appId = KeptAppIds::prefix() + QString::number(++serial_);
     connect(&window, &QObject::destroyed, this, [this, key = &window] { kept_.erase(key); });
-    window.installEventFilter(this);
+    appIds_.give(window, kept.appId);
     it = kept_.emplace(&window, std::move(kept)).first;
     // Already on the screen: the rules didn't see it map, and sway's tree
     // says where it is.
-    if (window.isVisible()) {
-      mark(it->second);
-      send(getTree, {});
-    }
+    if (window.isVisible()) send(getTree, {});
   }
   Kept& kept = it->second;
   if (kept.frame == frame && kept.corner == corner) return;
@@ -197,35 +179,6 @@ void SwayWindowPlaces::keep(QWindow& window, const QRect& frame, ScreenCorner co
 QString SwayWindowPlaces::appIdOf(const QWindow& window) const {
   auto it = kept_.find(const_cast<QWindow*>(&window));
   return it != kept_.end() ? it->second.appId : QString();
-}
-
-bool SwayWindowPlaces::eventFilter(QObject* watched, QEvent* event) {
-  auto it = kept_.find(static_cast<QWindow*>(watched));
-  if (it == kept_.end()) return false;
-  Kept& kept = it->second;
-  switch (event->type()) {
-    // Qt makes a new toplevel for each mapping, with the app id all our
-    // windows have.
-    case QEvent::Show:
-    case QEvent::Hide: kept.marked = false; break;
-    // The first expose of a mapping comes before its first frame, which maps it.
-    case QEvent::Expose:
-      if (!kept.marked) mark(kept);
-      break;
-    default: break;
-  }
-  return false;
-}
-
-void SwayWindowPlaces::mark(Kept& kept) {
-  if (!answered_ || !kept.window) return;
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  auto* toplevel =
-      native != nullptr ? static_cast<xdg_toplevel*>(native->nativeResourceForWindow("xdg_toplevel", kept.window))
-                        : nullptr;
-  if (toplevel == nullptr) return;
-  xdg_toplevel_set_app_id(toplevel, kept.appId.toUtf8().constData());
-  kept.marked = true;
 }
 
 void SwayWindowPlaces::place(Kept& kept) {

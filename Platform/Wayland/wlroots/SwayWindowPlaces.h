@@ -28,6 +28,7 @@
 
 #include "Core/Base/Json.h"
 #include "Core/Base/ScreenCorner.h"
+#include "Platform/Wayland/KeptAppIds.h"
 #include "Platform/Wayland/WindowKeeper.h"
 
 class QSocketNotifier;
@@ -56,9 +57,6 @@ class SwayWindowPlaces final : public QObject, public WindowKeeper {
   // The longest wait between two tries to link again.
   static constexpr std::chrono::milliseconds longestRetry{5000};
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   struct Kept {
     QPointer<QWindow> window;
@@ -69,7 +67,6 @@ class SwayWindowPlaces final : public QObject, public WindowKeeper {
     long long container = -1;  // sway's id while it is mapped
     bool waiting = false;      // to be placed once sway says what it leaves to windows
     bool floated = false;      // made floating without a border since it mapped
-    bool marked = false;       // its app id set on the toplevel Qt made for this mapping
   };
   // Linked, to be tried again later, or never (no socket of sway's of
   // this user can be there).
@@ -78,10 +75,6 @@ class SwayWindowPlaces final : public QObject, public WindowKeeper {
   // The rules sway applies as a kept window maps: given at the start and
   // again after each reload of sway's configuration.
   void giveRules();
-  // Sets the kept window's own app id on Qt's toplevel, before the window's
-  // first frame, where the link is up (otherwise nothing would move it back
-  // from where the rules map it).
-  void mark(Kept& kept);
   void send(std::uint32_t type, const std::string& payload);
   void command(const std::string& text);
   void readable();
@@ -110,6 +103,9 @@ class SwayWindowPlaces final : public QObject, public WindowKeeper {
   // The last window not kept here that had the keyboard.
   long long lastFocused_ = -1;
   std::map<QWindow*, Kept> kept_;
+  // Set only while the link is up: otherwise nothing would move a window
+  // back from where the rules map it.
+  KeptAppIds appIds_{[this] { return answered_; }};
   QTimer retry_;
   std::chrono::milliseconds nextRetry_{0};
 };

@@ -459,12 +459,14 @@ TEST_F(TerminalOnX11, ARedactedWindowShotHidesTheAddressTheApprovalPromised) {
   EXPECT_NE(after.find("seconds"), std::string::npos) << after;
 }
 
-// Every shape of secret in a terminal, in two fonts and sizes, and what an
-// agent gets of it through each road: shots, copies, text, the MCP tools and
-// a search. The secrets are made up, shaped as their issuers write them.
+// Every shape of secret in a terminal, in light and dark, in small and large
+// type, and what an agent gets of it through each road: shots, copies, text,
+// the MCP tools, a search and Capture and Send's pack. The secrets are made
+// up, shaped as their issuers write them.
 struct SecretFont {
   const char* name;
   QStringList arguments;  // xterm's
+  double copyScale = 0.6;
 };
 
 class SecretsOnX11 : public AgentOnX11, public apptest::AgentRoads, public ::testing::WithParamInterface<SecretFont> {
@@ -472,13 +474,13 @@ class SecretsOnX11 : public AgentOnX11, public apptest::AgentRoads, public ::tes
   void SetUp() override {
     AgentOnX11::SetUp();
     launchWith(R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + saveFolder.string() +
-               R"(", "ai": {"search": true, "copyText": true}}, "agents.v1": {"enabled": true, "commandLine": true, )"
-               R"("mcp": true, "requestsPerMinute": 30}})");
+               R"(", "ai": {"search": true, "copyText": true, "autoRedact": true}}, "agents.v1": {"enabled": true, )"
+               R"("commandLine": true, "mcp": true, "requestsPerMinute": 30}})");
     if (!waitFor([this] { return fs::exists(connectionFile()); }, 5000ms))
       GTEST_SKIP() << "this build starts no agent link";
     terminal = std::make_unique<QProcess>();
     terminal->setProcessEnvironment(environment());
-    QStringList words{"-hold", "-T", "Secrets terminal", "-geometry", "70x26+40+40"};
+    QStringList words{"-hold", "-T", "Secrets terminal", "-geometry", "70x36+40+40"};
     words << GetParam().arguments << "-e" << "printf" << "%s\n";
     for (const char* line : secretLines) words << line;
     terminal->start("xterm", words);
@@ -523,12 +525,44 @@ class SecretsOnX11 : public AgentOnX11, public apptest::AgentRoads, public ::tes
 };
 
 TEST_P(SecretsOnX11, NoRoadHandsAnAgentASecret) {
-  apptest::expectNoRoadHandsASecret(*this, {"shot", "--window", "Secrets terminal"}, home, saveFolder);
+  apptest::expectNoRoadHandsASecret(*this, {"shot", "--window", "Secrets terminal"}, home, saveFolder,
+                                    GetParam().copyScale);
+
+  // Capture and Send over the terminal, with hiding on: the pack's picture
+  // and its text, which is the reading the picture was redacted by.
+  const std::optional<QRect> frame = visibleWindowFrame("^Secrets terminal$");
+  ASSERT_TRUE(frame);
+  const int left = frame->left(), top = frame->top(), right = frame->right(), bottom = frame->bottom();
+  xdotool({"windowactivate", "--sync", windowId("^Secrets terminal$")});
+  xdotool({"mousemove", "1700", "1000"});
+  press("super+shift+a");
+  pickerOpens();
+  xdotool({"mousemove", QString::number(left), QString::number(top), "mousedown", "1", "mousemove",
+           QString::number((left + right) / 2), QString::number((top + bottom) / 2), "mousemove",
+           QString::number(right), QString::number(bottom), "mouseup", "1"});
+  const fs::path packs = home / "data" / "Pictrove" / "Packs";
+  fs::path pack;
+  ASSERT_TRUE(waitFor([&] {
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(packs, error))
+      if (fs::exists(e.path() / "context.md")) pack = e.path();
+    return !pack.empty();
+  }, 60000ms)) << "no pack";
+  apptest::expectHidden(pack / "screenshot.png", home, "Capture and Send's picture");
+  const std::string markdown = apptest::slurpText(pack / "context.md");
+  apptest::expectHiddenPageText(markdown, "Capture and Send's text");
+  apptest::expectHiddenText(apptest::slurpText(pack / "context.json"), "Capture and Send's JSON");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SecretsOnX11,
-                         ::testing::Values(SecretFont{"FixedBitmap", {}},
-                                           SecretFont{"DejaVuMono13", {"-fa", "DejaVu Sans Mono", "-fs", "13"}}),
+                         ::testing::Values(SecretFont{"FixedBitmapLight", {}},
+                                           SecretFont{"DejaVuMono13Light", {"-fa", "DejaVu Sans Mono", "-fs", "13"}},
+                                           SecretFont{"DejaVuMono11Dark",
+                                                      {"-fa", "DejaVu Sans Mono", "-fs", "11", "-bg", "black", "-fg", "white"},
+                                                      0.8},
+                                           SecretFont{"DejaVuMono14Dark",
+                                                      {"-fa", "DejaVu Sans Mono", "-fs", "14", "-bg", "#1e1e1e", "-fg",
+                                                       "#d4d4d4"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AgentOnX11, WithAgentsOffTheToolSaysSo) {

@@ -145,6 +145,61 @@ TEST_F(KilledApp, ATermDuringABurstWithAIOnLeavesOneHistoryCopyPerEntry) {
   expectWholePngs(copies);
 }
 
+// The mover killed between its two steps, on a save folder of another disk:
+// the copy has its name there, the file in the saving folder is still there.
+// Whether the application goes on (only the mover was killed) or was killed
+// with it and the next start finds what it left, the screenshot ends in one
+// place with one History entry; the next start used to move it again, as
+// "name 2.png", with a second entry.
+TEST_F(KilledApp, AMoverKilledBetweenItsTwoStepsLeavesOneFileAndOneEntry) {
+  SmallDisk disk("64m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path saving = home / "state" / "pictrove" / "Pictrove Saving";
+  auto leftInSaving = [&] {
+    std::vector<fs::path> left;
+    std::error_code error;
+    for (const auto& spot : fs::recursive_directory_iterator(saving, error))
+      if (spot.is_regular_file()) left.push_back(spot.path());
+    return left;
+  };
+  for (const char* killed : {"child", "both"}) {
+    SCOPED_TRACE(std::string("killed: ") + killed);
+    const fs::path folder = disk.path() / killed;
+    extraEnvironment = {{"LD_PRELOAD", PICTROVE_KILL_THE_MOVER},
+                        {"PICTROVE_TEST_KILL_MOVER", killed},
+                        {"PICTROVE_TEST_KILL_MOVER_MARK", QString::fromStdString((home / killed).string())},
+                        // The sanitizers' runtime asks to be loaded first.
+                        {"ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0"}};
+    launchWith(settings(folder, true));
+    xdotool({"mousemove", "900", "700"});
+    press("ctrl+shift+3");
+    ASSERT_TRUE(waitFor([&] { return pngs(folder).size() == 1; }, 20000ms)) << "the copy never got its name";
+    if (std::string(killed) == "both") {
+      ASSERT_TRUE(app->waitForFinished(10000)) << "the application wasn't killed with its mover";
+      app.reset();
+      EXPECT_EQ(leftInSaving().size(), 1u) << "the crash left no file in the saving folder to finish";
+    } else {
+      EXPECT_TRUE(waitFor([&] { return leftInSaving().empty() && history().size() == 1; }))
+          << "the run didn't finish its move";
+      quit();
+    }
+    extraEnvironment.clear();
+    launchWith(settings(folder, true));
+    EXPECT_TRUE(waitFor([&] { return leftInSaving().empty() && history().size() == 1; }))
+        << "the next start didn't finish the move";
+    std::this_thread::sleep_for(1s);
+    const std::vector<fs::path> files = pngs(folder);
+    ASSERT_EQ(files.size(), 1u) << "the screenshot is in the save folder twice";
+    const std::vector<HistoryEntry> entries = history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(fs::path(entries.front().path), files.front());
+    EXPECT_TRUE(leftInSaving().empty());
+    expectWholePngs(folder);
+    quit();
+    fs::remove(historyFile());
+  }
+}
+
 // A save folder on a 1 MB disk: an earlier capture fills most of it, so the
 // next no longer fits.
 TEST_F(AppOnX11, AFullSaveFolderHoldsTheCaptureAndTouchesNothingSaved) {

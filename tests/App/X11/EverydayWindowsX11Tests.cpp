@@ -238,5 +238,31 @@ TEST_F(WindowsOnX11, OpenAndShowInFolderNameTheFileWhenNothingTakesIt) {
   press("Return");
 }
 
+// Esc closes each window that asks nothing, and Ctrl+W those that hold no
+// document, as the window manager's close button does: pressed as a person
+// presses them, with the window in front.
+TEST_F(WindowsOnX11, EscAndCtrlWCloseTheWindowsThatAskNothing) {
+  launchWithPreferences("");
+  struct Case {
+    QString row, title;
+  } cases[] = {
+      {"Settings", "^Pictrove Settings$"},
+      {"History", "^History$"},
+      {"What's New in Pictrove", "^What's New$"},
+  };
+  for (const Case& c : cases)
+    for (const char* keys : {"Escape", "ctrl+w"}) {
+      SCOPED_TRACE((c.row + " and " + keys).toStdString());
+      runFromPalette(c.row);
+      QString id;
+      ASSERT_TRUE(waitFor([&] { return !(id = windowId(c.title)).isEmpty(); })) << "it didn't open";
+      xdotool({"windowactivate", "--sync", id});
+      ASSERT_TRUE(waitFor([&] { return QRegularExpression(c.title).match(focusedWindowName()).hasMatch(); }))
+          << "the focus is on " << focusedWindowName().toStdString();
+      press(keys);
+      EXPECT_TRUE(waitFor([&] { return !visibleWindowNamed(c.title); })) << "it stayed open";
+    }
+}
+
 }  // namespace
 }  // namespace pictrove::x11test

@@ -2,6 +2,8 @@
 // run through GLib, and the running instance's bus methods called directly.
 #include <fstream>
 
+#include <QElapsedTimer>
+
 #include "tests/App/X11/AppSession.h"
 
 namespace pictrove::x11test {
@@ -197,16 +199,17 @@ TEST_F(OpenImagesOnX11, AVideoChosenInTheFileManagerIsCompressedIntoTheSaveFolde
   EXPECT_TRUE(fs::exists(work / "clip.mp4")) << "the chosen video stays";
 }
 
-// Another X client that holds the clipboard and never answers for it, and
-// what it was asked for so far.
-struct SilentOwner {
-  explicit SilentOwner(const QProcessEnvironment& environment) {
+// Another X client that holds the clipboard, and what it was asked for so
+// far: one that never answers for it, or one that answers as a hostile
+// program would (tests/Platform/Peers/HostileClipboardOwner.c).
+struct ClipboardPeer {
+  ClipboardPeer(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments = {}) {
     process.setProcessEnvironment(environment);
-    process.start(PICTROVE_SILENT_CLIPBOARD_OWNER, {});
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForReadyRead(10000)) << "the owner didn't start";
     EXPECT_TRUE(process.readLine().startsWith("owner"));
   }
-  ~SilentOwner() {
+  ~ClipboardPeer() {
     process.kill();
     process.waitForFinished();
   }
@@ -217,6 +220,16 @@ struct SilentOwner {
   }
   QProcess process;
   QByteArray said;
+};
+
+struct SilentOwner : ClipboardPeer {
+  explicit SilentOwner(const QProcessEnvironment& environment)
+      : ClipboardPeer(environment, PICTROVE_SILENT_CLIPBOARD_OWNER) {}
+};
+
+struct HostileOwner : ClipboardPeer {
+  HostileOwner(const QProcessEnvironment& environment, const QStringList& arguments)
+      : ClipboardPeer(environment, PICTROVE_HOSTILE_CLIPBOARD_OWNER, arguments) {}
 };
 
 // The clipboard is asked what it offers when the tray menu opens, for its
@@ -266,6 +279,17 @@ class ClipboardImageOnX11 : public OpenImagesOnX11 {
     }
     return false;
   }
+  // xclip holding `image` as PNG, once another program can read it.
+  void xclipCopies(QProcess& xclip, const QImage& image) {
+    const QString file = QString::fromStdString((work / "copied.png").string());
+    ASSERT_TRUE(image.save(file));
+    xclip.setProcessEnvironment(environment());
+    xclip.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", file});
+    ASSERT_TRUE(xclip.waitForStarted());
+    ASSERT_TRUE(waitFor([] {
+      return run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}).output.contains("image/png");
+    })) << "xclip holds nothing";
+  }
   static constexpr const char* palette = "^Pictrove Command Palette$";
   static constexpr const char* unreadable = "^Pictrove couldn't read the image on the clipboard.$";
 };
@@ -273,16 +297,9 @@ class ClipboardImageOnX11 : public OpenImagesOnX11 {
 // Another program's screenshot of several megabytes, which comes over the
 // X server in INCR pieces, opens in the editor.
 TEST_F(ClipboardImageOnX11, AnotherProgramsLargeImageOpensInTheEditor) {
-  const QString file = QString::fromStdString((work / "large.png").string());
-  ASSERT_TRUE(noise(1500, 1000, 5).save(file));
-  ASSERT_GT(fs::file_size(work / "large.png"), 3u * 1024 * 1024);
   QProcess xclip;
-  xclip.setProcessEnvironment(environment());
-  xclip.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", file});
-  ASSERT_TRUE(xclip.waitForStarted());
-  ASSERT_TRUE(waitFor([] {
-    return run("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}).output.contains("image/png");
-  })) << "xclip holds nothing";
+  xclipCopies(xclip, noise(1500, 1000, 5));
+  ASSERT_GT(fs::file_size(work / "copied.png"), 3u * 1024 * 1024);
   editImageFromClipboard();
   EXPECT_TRUE(waitFor(editorShows, 20s)) << "no editor; " << errors();
   EXPECT_FALSE(visibleWindowNamed(unreadable));
@@ -304,6 +321,60 @@ TEST_F(ClipboardImageOnX11, AnOwnerThatNeverAnswersFreezesNothing) {
   EXPECT_TRUE(waitFor([] { return visibleWindowNamed(unreadable); }, 30s)) << "no notice; " << errors();
   EXPECT_TRUE(owner.askedFor("TARGETS"));
   EXPECT_FALSE(editorShows());
+}
+
+class HostileClipboardOnX11 : public ClipboardImageOnX11 {
+ protected:
+  // Another program copies a screenshot: Edit Image from Clipboard opens it
+  // within 3 s.
+  void anotherProgramsCopyOpensAtOnce() {
+    QProcess xclip;
+    xclipCopies(xclip, noise(900, 600, 9));
+    QElapsedTimer copied;
+    copied.start();
+    editImageFromClipboard();
+    EXPECT_TRUE(waitFor(editorShows, 10s)) << "no editor; " << errors();
+    EXPECT_LT(copied.elapsed(), 3000) << "the editor took that long after the copy";
+    xclip.kill();
+    xclip.waitForFinished();
+  }
+  void expectNoStallOver200ms() {
+    for (const std::string& stall : stallsOver(200ms)) ADD_FAILURE() << stall;
+  }
+};
+
+// An owner that hands out 16 bytes every 2.5 s, each piece in time: the
+// image it offers never comes, but once another program copies, Edit Image
+// from Clipboard opens that copy within 3 s, and the application never
+// stands still. The one read of the trickle used to hold every later one.
+TEST_F(HostileClipboardOnX11, ATricklingOwnerHoldsUpNoLaterCopy) {
+  {
+    HostileOwner trickle(environment(), {"trickle", "image/png"});
+    editImageFromClipboard();
+    ASSERT_TRUE(waitFor([&] { return trickle.askedFor("image/png"); }, 10s)) << "the image wasn't asked for";
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(editorShows());
+    anotherProgramsCopyOpensAtOnce();
+  }
+  expectNoStallOver200ms();
+}
+
+// A list of files another program offers, 15 MB of it and 500 MB of it,
+// read as the application follows the clipboard: the GUI never stands
+// still, and the next copy opens. The list used to be read whole and
+// parsed on the GUI thread.
+TEST_F(HostileClipboardOnX11, AHugeListOfFilesStopsNothing) {
+  for (const char* megabytes : {"15", "500"}) {
+    SCOPED_TRACE(megabytes);
+    HostileOwner list(environment(), {"list", megabytes});
+    // The palette follows the clipboard for its Edit Image from Clipboard.
+    openPalette();
+    ASSERT_TRUE(waitFor([&] { return list.askedFor("text/uri-list"); }, 10s)) << "the list wasn't asked for";
+    std::this_thread::sleep_for(2s);
+    press("Escape");
+  }
+  anotherProgramsCopyOpensAtOnce();
+  expectNoStallOver200ms();
 }
 
 }  // namespace

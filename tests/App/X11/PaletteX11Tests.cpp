@@ -64,7 +64,9 @@ TEST_F(PaletteOnX11, TypingATitleAndReturnRunsItAfterThePaletteIsGone) {
 // is, in front, rather than closing the palette on nothing.
 TEST_F(PaletteOnX11, ReturnOnARowASettingTurnsOnOpensThatSetting) {
   launch(saveFolder.string());
-  for (const char* title : {"Scrolling Capture", "Pixel Ruler"}) {
+  const std::pair<const char*, const char*> rows[] = {{"Scrolling Capture", "Scrolling captures"},
+                                                      {"Pixel Ruler", "Pixel ruler"}};
+  for (const auto& [title, setting] : rows) {
     SCOPED_TRACE(title);
     openPalette();
     xdotool({"type", "--delay", "20", title});
@@ -75,9 +77,8 @@ TEST_F(PaletteOnX11, ReturnOnARowASettingTurnsOnOpensThatSetting) {
     EXPECT_TRUE(waitFor([] { return focusedWindowName() == "Pictrove Settings"; }))
         << "Settings isn't in front: " << focusedWindowName().toStdString();
     const QString settings = windowId("^Pictrove Settings$");
-    // The Capture tab, where both switches are.
-    EXPECT_TRUE(waitFor([&] { return textOn(settings).contains("Window captures"); }, 10000ms))
-        << textOn(settings).toStdString();
+    // The Capture tab, scrolled to the switch the row's sentence names.
+    EXPECT_TRUE(waitFor([&] { return textOn(settings).contains(setting); }, 10000ms)) << textOn(settings).toStdString();
     // Closed as the person closes it, through the window manager.
     xdotool({"windowactivate", "--sync", settings});
     press("alt+F4");
@@ -86,9 +87,9 @@ TEST_F(PaletteOnX11, ReturnOnARowASettingTurnsOnOpensThatSetting) {
 }
 
 // Save GIF from the palette: a notice says where the GIF is, and its folder
-// opens only from the notice's button. Compress to Size on that GIF says why
-// it can't and opens nothing.
-TEST_F(PaletteOnX11, SaveGIFSaysWhereAndCompressToSizeOnTheGIFSaysWhyNot) {
+// opens only from the notice's button. The GIF is an export, not the last
+// capture: Compress to Size still takes the recording, asking how small.
+TEST_F(PaletteOnX11, SaveGIFSaysWhereAndCompressToSizeStillTakesTheRecording) {
   const fs::path clip = makeClip(saveFolder / "Demo.mp4", "testsrc2=s=320x240:r=30", 2);
   seedHistory({{clip, CaptureKind::recording}});
   // Whatever opens folders for this person writes down that it ran.
@@ -123,28 +124,17 @@ TEST_F(PaletteOnX11, SaveGIFSaysWhereAndCompressToSizeOnTheGIFSaysWhyNot) {
   EXPECT_TRUE(waitFor([&] { return fs::exists(opened); })) << "Show in Folder opened nothing";
   EXPECT_TRUE(waitFor([&] { return !visibleWindowNamed(notice); }));
 
-  // The GIF is now the last capture.
-  auto ours = [] { return run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.count('\n'); };
-  const qsizetype before = ours();
+  // The recording is still the last capture: Compress to Size asks how
+  // small its copy should be, and Esc lets it be.
   openPalette();
   xdotool({"type", "--delay", "20", "Compress to Size"});
   press("Return");
-  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove$"); })) << "no word on why";
-  // What the alert says, as tesseract reads it off the screen.
-  QString alert = windowId("^Pictrove$");
-  std::this_thread::sleep_for(500ms);
-  const fs::path shot = home / "alert.png";
-  ASSERT_EQ(run("import", {"-window", alert, "-resize", "300%", QString::fromStdString(shot.string())}, 20000).exitCode,
-            0);
-  // One thread: OpenMP's spinning threads crawl on a busy machine.
-  std::string said = run("env", {"OMP_THREAD_LIMIT=1", "tesseract", QString::fromStdString(shot.string()), "-"}, 180000)
-                         .output.simplified()
-                         .toStdString();
-  EXPECT_NE(said.find("Compress to Size makes videos smaller"), std::string::npos) << said;
-  EXPECT_NE(said.find("is a GIF"), std::string::npos) << said;
-  // The alert is the only window of ours added: no editor.
-  EXPECT_EQ(ours(), before + 1);
-  press("Return");
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Compress to Size$"); })) << "nothing asked how small";
+  const QString question = windowId("^Compress to Size$");
+  EXPECT_TRUE(waitFor([&] { return textOn(question).contains("Demo.mp4"); }, 10000ms)) << textOn(question).toStdString();
+  xdotool({"windowactivate", "--sync", question});
+  press("Escape");
+  EXPECT_TRUE(waitFor([] { return !visibleWindowNamed("^Compress to Size$"); }));
 }
 
 TEST_F(PaletteOnX11, EscapeAndAClickElsewhereCloseItAndLeaveNothing) {

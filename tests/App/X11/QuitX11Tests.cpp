@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <string.h>
 
+#include <QRegularExpression>
+
 #include "tests/App/X11/AppSession.h"
 #include "tests/Support/StallingMount.h"
 
@@ -133,7 +135,38 @@ TEST_F(QuitOnX11, KeptOpenItRunsOnAndASecondSignalEndsIt) {
     ::kill(pid_t(app->processId()), signal);
     EXPECT_TRUE(endsWithin(5000ms)) << "a second signal didn't end it";
     quit();
+    // Unanswered, the drawing was kept for the next start; this one starts without it.
+    const fs::path kept = home / "state" / "pictrove" / "Unsaved Edits";
+    EXPECT_EQ(leftIn(kept).size(), 1u);
+    fs::remove_all(kept);
   }
+}
+
+// A logout's signal with the question left unanswered, then its second:
+// the application ends at once, the drawing is kept, and the next start
+// opens it in the editor again and says so.
+TEST_F(QuitOnX11, ASignalNobodyAnswersKeepsTheDrawingForTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(launchWithEditor());
+  ASSERT_NO_FATAL_FAILURE(editorWithUnsavedMark());
+  const QString title = QString::fromUtf8(run("xdotool", {"search", "--onlyvisible", "--name", "^Screenshot ",
+                                                          "getwindowname"})
+                                              .output.trimmed());
+  ASSERT_TRUE(title.startsWith("Screenshot ")) << title.toStdString();
+  ::kill(pid_t(app->processId()), SIGTERM);
+  ASSERT_TRUE(waitFor([] { return prompts().size() == 1; })) << "nothing asked";
+  ::kill(pid_t(app->processId()), SIGTERM);
+  EXPECT_TRUE(endsWithin(5000ms)) << "a second signal didn't end it";
+  quit();
+  EXPECT_TRUE(pngs(saveFolder).empty());
+  const std::vector<fs::path> kept = leftIn(home / "state" / "pictrove" / "Unsaved Edits");
+  ASSERT_EQ(kept.size(), 1u) << "the drawing is gone";
+
+  ASSERT_NO_FATAL_FAILURE(launchWithEditor());
+  const QString stem = QString::fromStdString(kept.front().stem().string());
+  EXPECT_TRUE(waitFor([&] { return visibleWindowNamed("^" + QRegularExpression::escape(stem)); }, 10000ms))
+      << "the edit didn't open again";
+  EXPECT_TRUE(waitFor([] { return prompts().size() == 1; })) << "the start didn't say so";
+  EXPECT_TRUE(waitFor([&] { return leftIn(home / "state" / "pictrove" / "Unsaved Edits").empty(); }));
 }
 
 TEST_F(QuitOnX11, EachSignalEndsAnIdleApplication) {

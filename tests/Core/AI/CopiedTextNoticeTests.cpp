@@ -23,6 +23,10 @@ TEST(CopiedTextNotice, QuotesTheFirstLineAndCountsTheRest) {
       {std::string(46, 'a') + " e\u0301e\u0301e\u0301", "Copied \u201C" + std::string(46, 'a') + "\u2026\u201D"},
       {"Grüße aus Köln 👋🏽", "Copied \u201CGrüße aus Köln 👋🏽\u201D"},
       {"   \n\t", "Copied the text"},
+      // A secret never shows on the screen, cut or whole.
+      {"token ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k\nnext", "Copied 2 lines, from \u201Ctoken [hidden]\u201D"},
+      {"export DATABASE_URL=postgres://app:Pg7mQv2LxW9rTk@db.internal:5432/main",
+       "Copied \u201Cexport DATABASE_URL=postgres://[hidden]@db.inte\u2026\u201D"},
   };
   for (const Case& c : cases) EXPECT_EQ(CopiedTextNotice::sentence(c.text), c.sentence) << c.text;
 }

@@ -78,6 +78,9 @@ TEST(SensitiveShapes, HidesValuesTheReaderSplitOrMisread) {
       {"a long random word after a label", "API token R8xK2mQ9vL4tZ7nB1cW5yH3", "API token [hidden]"},
       {"commas for periods", "mail maria.keller@example,com", "mail [hidden]"},
       {"a name split at a space", "maria.kel ler@example.com", "[hidden]"},
+      {"a stray @ in a key's prefix", "g@ho_N4rT8wO2zX6cV1bMSKL9 now", "g@[hidden] now"},
+      {"the @ read as a G", "user.email maria.kellerGexample.com", "user.email [hidden]"},
+      {"a long prefix read with a capital", "stripe rk Live 62)9ZAbXcDeFOgHiJkLm1NoPq", "stripe [hidden]"},
       {"a token right after its label", "token:ghp_R8xK2mQ9vL4tZ7nB1cW5", "token:[hidden]"},
       // Readings of xterm's type by the finder's own reader.
       {"a letter read beyond ASCII", "gh ghp_R8xK2mQ9vL4tZ7nB1cW5yH3j F6\xC3\xA9" "dSOaP2eG8k", "gh [hidden]"},
@@ -90,7 +93,81 @@ TEST(SensitiveShapes, HidesValuesTheReaderSplitOrMisread) {
       {"a key whose prefix was lost", "stripe live _51H8xYzAbCdEf9GhIjKLOMnOp", "stripe live [hidden]"},
       {"card digits misread past the check", "card 4111 1141 1411 1111 Build", "card [hidden] Build"},
       {"a card of 4-6-5", "amex 3782 822463 10005.", "amex [hidden]."},
+      {"card digits misread into other groups", "card 4111 1111-111 111 DATABASE", "card [hidden] DATABASE"},
       {"a colon misread before Bearer", "Authorization? Bearer tk?ml2vL9xZ4nBScli1yH5 jF3dS6a", "Authorization? Bearer [hidden]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
+}
+
+// The user and password of a URL of any scheme, and the value of a name
+// that says it is a secret; the rest of the line stays readable.
+TEST(SensitiveShapes, HidesCredentialsInURLsAndSecretNames) {
+  const std::vector<HidingCase> cases{
+      {"postgres", "DATABASE_URL=postgres://app:Pg7mQv2LxW9rTk@db.internal:5432/main",
+       "DATABASE_URL=postgres://[hidden]@db.internal:5432/main"},
+      {"mysql", "mysql://root:My5qlR00tPw@10.0.0.7:3306/shop", "mysql://[hidden]@10.0.0.7:3306/shop"},
+      {"mongodb+srv", "MONGO_URI=mongodb+srv://svc:Mg0Atl4sK3y9@cluster0.mongodb.net/app",
+       "MONGO_URI=mongodb+srv://[hidden]@cluster0.mongodb.net/app"},
+      {"redis without a user", "redis://:Rd9sPwX2@cache:6379/0", "redis://[hidden]@cache:6379/0"},
+      {"amqp", "amqp://guest:guest@rabbit:5672", "amqp://[hidden]@rabbit:5672"},
+      {"https", "git clone https://deploy:Gh7TkP9wQ2xZ@git.example.com/app.git",
+       "git clone https://[hidden]@git.example.com/app.git"},
+      {"ftp in a sentence", "upload to ftp://ops:s3cret@files.example.org.", "upload to ftp://[hidden]@files.example.org."},
+      {"a password the reader split", "postgres://app:Pg7mQv2 LxW9rTk@db.internal/main", "postgres://[hidden]@db.internal/main"},
+      {"a token as the user", "https://R8xK2mQ9vL4tZ7nB1cW5yH3j@github.com/o/r", "https://[hidden]@github.com/o/r"},
+      // Readings of xterm's small fixed type.
+      {"the scheme's colon misread", "DATABASE_URL=postgres?//app3Pg?mlv2LxW9rTk@db, internal $5432/main",
+       "DATABASE_URL=postgres?//[hidden]@db, internal $5432/main"},
+      {"a space after the scheme's colon", "DATABASE URL=postgres: //app:Pg7mQv2LxW9rTk@db. internal :5432/main",
+       "DATABASE URL=postgres: //[hidden]@db. internal :5432/main"},
+      // And of the search index's reader, which corrects words.
+      {"slashes set apart", "DATABASE_URL=postgres:/ /app:Pa7nQv2LxW9rTk@dd. internal", "DATABASE_URL=postgres:/ /[hidden]@dd. internal"},
+      {"a letter of the password read as a slash", "postgres://app:Pg/mQv2LxW9rTk@db.internal:5432/main",
+       "postgres://[hidden]@db.internal:5432/main"},
+      {"blanks around the scheme's colon", "DATABASE_URL=postgres : //app:Pg7mQv2LxW9rTk@db. internal",
+       "DATABASE_URL=postgres : //[hidden]@db. internal"},
+      {"a colon lost and a password set apart", "postgres //app: Pg7mQv2LxW9rTk@db. internal",
+       "postgres //[hidden]@db. internal"},
+      {"a colon set apart, the @ read as a digit", "git clone https://deploy :Gh7TkP9v02xZ09it. Lunvik. dev/app",
+       "git clone https://[hidden] Lunvik. dev/app"},
+      {"a password read with a question mark and split", "https://deploy:Gh? TkPSu02x2@9it, lunvik.dev/app",
+       "https://[hidden]@9it, lunvik.dev/app"},
+      {"the @ read as a letter", "mysql +//root :My5q1ROOtPwR10,0,0,7:3306/shop", "mysql +//[hidden]/shop"},
+      {"the password's colon read as a letter", "mongodb+srv3//svezMgOAt14sk3y9@cluster0,.mongodb,net/app",
+       "mongodb+srv3//[hidden]@cluster0,.mongodb,net/app"},
+      {"a query's token", "https://api.example.com/v1?access_token=Zq8LmW3xRv5&page=2",
+       "https://api.example.com/v1?access_token=[hidden]&page=2"},
+      {".env password", "DB_PASSWORD=Tr0ub4dor-horse", "DB_PASSWORD=[hidden]"},
+      {".env line the reader split", "DB_PASSWORD=Tr0ub4 dor horse", "DB_PASSWORD=[hidden]"},
+      {"exported", "export SESSION_SECRET=correct horse battery", "export SESSION_SECRET=[hidden]"},
+      {"a short password word", "MYSQL_PWD=hunter2", "MYSQL_PWD=[hidden]"},
+      {"the equals sign read as a hyphen", "DB_PASSWORD-TrOub4dor -horse-staple", "DB_PASSWORD-[hidden]"},
+      {"camel case", "clientSecret: abc123def", "clientSecret: [hidden]"},
+      {"a secret word inside a name", "SECRET_KEY_BASE=8f3a1c9e2b7d", "SECRET_KEY_BASE=[hidden]"},
+      {"a secret word inside a name, a word after it", "TOKEN_TTL=3600", "TOKEN_TTL=3600"},
+      {"a connection string", "Server=db;User Id=app;Password=Pg7mQv2;Database=main",
+       "Server=db;User Id=app;Password=[hidden];Database=main"},
+      {"a Slack user token the reader spaced", "SLACK_USER=xoxp - 2847561093 - 7461928374 -5520183746-a3f9c2d8e1b7",
+       "SLACK_USER=[hidden]"},
+      {"a key whose hyphens the reader set apart", "OPENAI_API_KEY=sk- Prod -HaSW4f9Kx2LmQ8vTwZr3 now",
+       "OPENAI_API_KEY=[hidden]"},
+      {"a dash after a key, then a word", "deploy ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k - zsh", "deploy [hidden] - zsh"},
+      {"a prefix followed by a space", "key sk- proj -HaSW4f9Kx2LmQ8vTwZr3", "key [hidden]"},
+      {"a bare JWT", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq7Lm2Vw9Rt4Kp8Nz3Bc6Yd1", "[hidden]"},
+      {"a JWT split before its signature", "eyJhbGci0iJIUZI1NiJ9.eyJzdWIi0iIOMiJ9. Xq7Lm2Vw9Rt4kKp8Nz3Bc6Yd1 ok",
+       "[hidden] ok"},
+      {"a key that wrapped onto the next line",
+       "export OPENAI_API_KEY=sk-proj-HaSW4f9Kx2LmQ8vTwZr3NbY6pHs1dJc\nQ7mZp2LxT5yU1iO9pA3sD7fG2hJ6kL0z\nBuild finished",
+       "export [hidden]\nBuild finished"},
+      {"an assignment on the line after a value", "password: Hunter2Secret9\napi_key=Qz8Wm3Lx7RV2Nt5K",
+       "password: [hidden]\napi_key=[hidden]"},
+      {"a name the reader split before its underscore", "export OPENAI _KEY=sk-proj -4f9Kx2LmQ8vTwZr3NbY6pH",
+       "export OPENAI _KEY=[hidden]"},
+      {"an underscore of the label read as a space", "aws_secret_access key = wJalrXUtnFEMI/K7MDENG/bPxRf iCYEXAMPLEKEY",
+       "aws_secret_access key = [hidden]"},
+      {"a key's name cut short by the reader", "notes\nkey=Qz8Wm3Lx7Rv2Nt5K\nkey: value", "notes\nkey=[hidden]\nkey: value"},
+      {"a key on the line after another", "gh ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k\ngho_N4rT8wQ2zX6cV1bM5kL9jH3gF7dS0aP4eR2t",
+       "gh [hidden]\n[hidden]"},
   };
   for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
 }
@@ -100,8 +177,43 @@ TEST(SensitiveShapes, LeavesOrdinaryTextAlone) {
                            "a secret santa party", "Forgot password? Reset it", "desk-top and xoxo-hugs",
                            "the token expired yesterday", "Bearer of bad news", "BEGIN the PRIVATE KEY talk",
                            "key: value", "AKIA is a prefix", "pip install sk-learn Foo2 Bar3", "npm install Left2",
-                           "MyVeryLongClassName2Impl", "call 0800 1234 5678 now", "ISBN 978-3-16-148410-0"})
+                           "MyVeryLongClassName2Impl", "call 0800 1234 5678 now", "ISBN 978-3-16-148410-0",
+                           "see http://localhost:8080/docs and https://example.com:443/a", "PWD=/home/maria",
+                           "// a comment: see //TODO later", "file:///home/maria/a.png",
+                           "http://[::1]:8080/x",
+                           "KEYBOARD=us", "the token-based login", "see password-reset for help", "see docs.example.com and www.Google.com", "GIGAbyte.example.com",
+                           "max_tokens=200", "curl -H 'Accept: text/html' -v http://[::1]:8080 me"})
     EXPECT_EQ(hidden(text), text) << text;
+}
+
+// Each finder reads its text once: megabytes of one prefix, label or marker
+// repeated (a log, a minified file) are read about as fast as any text,
+// where each occurrence reading on to the end of its word made 192 KB of
+// "sk-" take 13 s and these take hours.
+TEST(SensitiveShapes, RepeatedPrefixesAndLabelsAreReadOnce) {
+  const std::size_t size = std::size_t(2) << 20;
+  auto repeated = [&](std::string_view piece, std::string_view tail = {}) {
+    std::string text;
+    text.reserve(size + tail.size());
+    while (text.size() < size) text += piece;
+    return text + std::string(tail);
+  };
+  struct Case {
+    std::string text;
+    bool found;  // one run of a known prefix and letters is a key, whatever its length
+  };
+  const std::vector<Case> cases{
+      {repeated("sk-"), true},        {repeated("xoxb-"), true},     {repeated("glpat-"), true},
+      {repeated("hf_"), true},        {repeated("sk_live_"), true},  {repeated("eyJ."), true},
+      {repeated("sk-", ")"), true},   {repeated("AKIA-"), false},    {repeated("sk-a "), false},
+      {repeated("a://"), false},      {repeated("x://a:b"), false},  {repeated("password:"), true},
+      {repeated("BEGIN PRIVATE KEY "), false},                       {repeated("-----BEGIN PRIVATE KEY-----\n"), true},
+      {repeated("END PRIVATE KEY\n"), false},                        {repeated("a.b "), false},
+      {repeated("4111 1111 1111 1111 "), true},                      {repeated("a"), false},
+      {repeated("a.G"), false},                                      {repeated("GQ&"), false},
+      {repeated("x://a:b/c"), false},                                {repeated("//a:b /"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(!D::matches(c.text).empty(), c.found) << c.text.substr(0, 24);
 }
 
 TEST(SensitiveShapes, KeyPieces) {

@@ -57,7 +57,15 @@ TEST(TextRegionMapping, MergesPaddedRectangles) {
     std::vector<Rect> expected;
   };
   const std::vector<Case> cases{
-      {"overlapping after padding", {Rect(10, 10, 10, 5), Rect(25, 10, 10, 5)}, 4, {Rect(6, 6, 33, 13)}},
+      // Above and below by an eighth of the height, a pixel at least.
+      {"overlapping after padding", {Rect(10, 10, 10, 5), Rect(25, 10, 10, 5)}, 4, {Rect(6, 9, 33, 7)}},
+      {"a tall one padded in full", {Rect(10, 10, 40, 40)}, 4, {Rect(6, 6, 48, 48)}},
+      // Two lines one above the other, touching once padded: two regions,
+      // so neither takes in what is beside the other.
+      {"lines of two rows", {Rect(10, 10, 100, 16), Rect(10, 27, 30, 16)}, 4,
+       {Rect(6, 8, 108, 20), Rect(6, 25, 38, 20)}},
+      {"a chain of rows", {Rect(0, 0, 50, 10), Rect(40, 9, 50, 10), Rect(80, 18, 50, 10)}, 2,
+       {Rect(0, 0, 52, 12), Rect(38, 7, 54, 14), Rect(78, 16, 54, 14)}},
       {"far apart, sorted", {Rect(150, 60, 10, 10), Rect(100, 10, 5, 5), Rect(10, 10, 5, 5)}, 0,
        {Rect(10, 10, 5, 5), Rect(100, 10, 5, 5), Rect(150, 60, 10, 10)}},
       {"chain in any order", {Rect(0, 0, 10, 10), Rect(40, 0, 10, 10), Rect(8, 0, 34, 10)}, 0, {Rect(0, 0, 50, 10)}},
@@ -83,9 +91,9 @@ TEST(TextRegionMapping, RedactionItemsPadByTheScale) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_NE(items[0].id, items[1].id);
     EXPECT_EQ(items[0].style, (AnnotationStyle{AnnotationColor::red, 4}));
+    // 1.25 pixels above and below, rounded out.
     EXPECT_EQ(items[0].shape,
-              AnnotationShape(RedactionShape{Rect(50 - c.padding, 50 - c.padding, 10 + 2 * c.padding, 10 + 2 * c.padding),
-                                             RedactionStyle::blur}));
+              AnnotationShape(RedactionShape{Rect(50 - c.padding, 48, 10 + 2 * c.padding, 14), RedactionStyle::blur}));
   }
   EXPECT_TRUE(TextRegionMapping::redactionItems({}, {400, 300}, 1, RedactionStyle::pixelate).empty());
 }

@@ -128,15 +128,18 @@ TEST(ActionSearch, RanksEnabledFirstThenByScoreWithRecentsBreakingTies) {
   };
   for (const auto& c : cases) EXPECT_EQ(ids(ActionSearch::rank(rows, c.query, c.recents)), c.expected) << c.query;
 
-  // A disabled row with the better match still comes after an enabled one.
+  // A disabled row with the better match still comes after an enabled one,
+  // unless the query begins its title.
   const std::vector<PaletteItem> pair{item(ActionID::copy, noCapture), item(ActionID::captureWindow)};
-  EXPECT_GT(*ActionSearch::score("co", "Copy", {}), *ActionSearch::score("co", "Capture Window", {}));
-  EXPECT_EQ(ids(ActionSearch::rank(pair, "co", {"copy"})), (Ids{"captureWindow", "copy"}));
+  EXPECT_GT(*ActionSearch::score("cp", "Copy", {}), *ActionSearch::score("cp", "Capture Window", {}));
+  EXPECT_EQ(ids(ActionSearch::rank(pair, "cp", {"copy"})), (Ids{"captureWindow", "copy"}));
+  EXPECT_EQ(ids(ActionSearch::rank(pair, "co", {})), (Ids{"copy", "captureWindow"}));
 }
 
 // Among every row of the catalogue, a query that is a row's whole title, or
 // begins it, puts that row first, above rows whose keywords score higher and
-// above recent rows; a disabled row still comes after the enabled ones.
+// above recent rows, and so does one that can't run here: Return answers for
+// the row that was typed, never for another that happens to be enabled.
 TEST(ActionSearch, AnExactTitleOrTheStartOfOneComesFirst) {
   std::vector<PaletteItem> rows;
   for (const AppAction& row : ActionCatalog::all()) rows.push_back(item(row.id));
@@ -164,10 +167,32 @@ TEST(ActionSearch, AnExactTitleOrTheStartOfOneComesFirst) {
     EXPECT_EQ(Ids(got.begin(), got.begin() + std::ptrdiff_t(c.first.size())), c.first) << c.query;
   }
 
-  std::vector<PaletteItem> withDisabled = rows;
-  for (PaletteItem& row : withDisabled)
-    if (row.id() == "keyboardShortcuts") row.availability = ActionAvailability::disabled("Not here.");
-  EXPECT_EQ(ids(ActionSearch::rank(withDisabled, "keyboard shortcuts", {})).back(), "keyboardShortcuts");
+  // Every title typed whole, with every row disabled but that one and with
+  // only that one disabled, ranks its row first.
+  for (const PaletteItem& typed : rows) {
+    SCOPED_TRACE(typed.title);
+    for (bool typedEnabled : {true, false}) {
+      std::vector<PaletteItem> others = rows;
+      for (PaletteItem& row : others)
+        if ((row.id() == typed.id()) != typedEnabled) row.availability = ActionAvailability::disabled("Not here.");
+      Ids got = ids(ActionSearch::rank(others, typed.title, {"captureArea", "toggleHideMenuBarIcons"}));
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got.front(), typed.id());
+    }
+  }
+  // The report: "Translate" typed while translation can't run here.
+  std::vector<PaletteItem> noTranslation = rows;
+  for (PaletteItem& row : noTranslation)
+    if (row.id() == "translate") row.availability = ActionAvailability::disabled("Translation isn't set up.");
+  for (const char* query : {"Translate", "transl"})
+    EXPECT_EQ(ids(ActionSearch::rank(noTranslation, query, {})).front(), "translate") << query;
+  // Among the titles a query begins, those that can run come first.
+  std::vector<PaletteItem> firstDisabled = rows;
+  for (PaletteItem& row : firstDisabled)
+    if (row.id() == "captureAreaIn3") row.availability = ActionAvailability::disabled("Not here.");
+  Ids got = ids(ActionSearch::rank(firstDisabled, "capture area in", {}));
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(Ids(got.begin(), got.begin() + 3), (Ids{"captureAreaIn5", "captureAreaIn10", "captureAreaIn3"}));
 }
 
 TEST(ActionSearch, RecentsBonusFollowsPosition) {

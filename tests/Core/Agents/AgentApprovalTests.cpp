@@ -145,7 +145,25 @@ TEST(AgentApprovalPrompt, Question) {
 
   AgentApprovalPrompt clip(command(recordClip, false), "cli", "bash", AgentScope::recording(),
                            "The display with the pointer", std::nullopt);
-  EXPECT_EQ(clip.title, "\u201CCLI\u201D wants to record a 10 second clip");
+  // The command line is every agent's: the title names the program that ran it.
+  EXPECT_EQ(clip.title, "\u201Cbash\u201D wants to record a 10 second clip");
+  struct Asker {
+    std::optional<std::string> caller;
+    std::string title;
+  };
+  const Asker askers[] = {
+      {"/home/me/.local/bin/claude", "\u201CClaude\u201D wants to capture display 1"},
+      {"/usr/local/bin/gemini", "\u201Cgemini\u201D wants to capture display 1"},
+      {"/usr/bin/python3.11 running a script", "\u201Cpython3.11\u201D wants to capture display 1"},
+      {"/opt/My Tools/codex-cli", "\u201CCodex\u201D wants to capture display 1"},
+      {std::nullopt, "A program Pictrove couldn't verify wants to capture display 1"},
+  };
+  for (const Asker& a : askers)
+    EXPECT_EQ(AgentApprovalPrompt(command({AgentAction::Shot{AgentShotTarget::screen(1)}}), "cli", a.caller,
+                                  AgentScope::screen(), "Display 1", std::nullopt)
+                  .title,
+              a.title)
+        << a.caller.value_or("none");
   EXPECT_NE(clip.details.find("Video only, no sound."), std::string::npos);
   EXPECT_FALSE(clip.offersAlways);
 

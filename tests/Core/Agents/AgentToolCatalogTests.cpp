@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Core/Agents/AgentNumberText.h"
 #include "Core/Agents/AgentToolCatalog.h"
 #include "Core/Agents/SortedJson.h"
 
@@ -113,6 +114,10 @@ TEST(AgentToolCatalog, RefusalsAnsweredAtOnceInJson) {
       {"record_clip", {{"seconds", 90}}, "seconds is out of range: from 1 to 60."},
       {"compress_capture", {{"file", "last"}, {"size_mb", 0}}, "size_mb is out of range: from 0.01 to 2000."},
       {"resize_capture", {{"file", "last"}, {"scale", 9}}, "scale is out of range: from 0.01 to 8."},
+      // Bounds as a person writes them, never "1e+05".
+      {"capture_area", {{"x", 0}, {"y", 0}, {"width", 0}, {"height", 1}}, "width is out of range: from 1 to 100,000."},
+      {"capture_area", {{"x", -100001}, {"y", 0}, {"width", 1}, {"height", 1}},
+       "x is out of range: from -100,000 to 100,000."},
       {"resize_capture", {{"file", "last"}}, "resize_capture needs width, height or scale."},
       {"record_clip", {{"seconds", "10"}}, "seconds must be a number."},
       {"capture_window", {{"window", std::string(201, 'w')}}, "window isn't a valid value."},
@@ -261,6 +266,20 @@ TEST(AgentToolValue, FromJsonRefusesNull) {
   ASSERT_TRUE(value);
   EXPECT_EQ(*value, AgentToolValue(Object{{"a", AgentToolValue::Array{1, "x", true}}, {"b", Object{{"c", 2.5}}}}));
   EXPECT_FALSE(AgentToolValue::fromJson(*json::parse(R"({"a":[null]})")));
+}
+
+}  // namespace
+}  // namespace pictrove
+
+namespace pictrove {
+namespace {
+
+TEST(AgentNumberText, WritesANumberAsAPersonDoes) {
+  const std::pair<double, const char*> cases[] = {
+      {100000, "100,000"}, {-100000, "-100,000"}, {16384, "16,384"}, {2000, "2000"},   {60, "60"},
+      {0.01, "0.01"},      {1234567.5, "1,234,567.5"}, {1e20, "100,000,000,000,000,000,000"}, {0.00001, "0.00001"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(AgentNumberText::written(value), text) << value;
 }
 
 }  // namespace

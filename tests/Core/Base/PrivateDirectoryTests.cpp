@@ -6,6 +6,7 @@
 
 #include "Core/AI/SearchIndexStore.h"
 #include "Core/Agents/AgentLogStore.h"
+#include "Core/Base/CoalescedFile.h"
 #include "Core/Base/Environment.h"
 #include "Core/Base/PrivateDirectory.h"
 #include "Core/History/HistoryStore.h"
@@ -99,6 +100,16 @@ TEST_F(UsualMask, FoldersMadeOnTheWayArePrivateAndThoseThereStayAsTheyWere) {
   EXPECT_EQ(permissionBitsOf(home / "a"), 0750u);
   std::ofstream(home / "file") << "x";
   EXPECT_EQ(PrivateDirectory::makeMissing(home / "file" / "c"), std::errc::not_a_directory);
+  EXPECT_EQ(PrivateDirectory::makeMissing(home / "file"), std::errc::not_a_directory);
+  std::filesystem::create_symlink(home / "a", home / "toA");
+  EXPECT_FALSE(PrivateDirectory::makeMissing(home / "toA"));
+
+  // A folder that must be new: made with what is missing above it, never
+  // one another run took first.
+  ASSERT_FALSE(PrivateDirectory::makeNew(home / "c" / "d"));
+  EXPECT_EQ(permissionBitsOf(home / "c"), 0700u);
+  EXPECT_EQ(permissionBitsOf(home / "c" / "d"), 0700u);
+  EXPECT_EQ(PrivateDirectory::makeNew(home / "c" / "d"), std::errc::file_exists);
 }
 
 // The records kept in the data folder make it private when they are the
@@ -112,6 +123,12 @@ TEST_F(UsualMask, TheDataFolderIsPrivateWhicheverRecordMakesIt) {
       {"the history", [](const auto& data) { return HistoryStore(data / "History.json").save({}); }},
       {"the search index", [](const auto& data) { return SearchIndexStore(data / "SearchIndex.json").save({}); }},
       {"the agent log", [](const auto& data) { return AgentLogStore(data / "Agent Log.json").save({}); }},
+      {"the sync state, in a folder of its own",
+       [](const auto& data) {
+         CoalescedFile state(data / "Sync" / "State.json", {0600, 0700});
+         state.write("{}");
+         return state.lastError();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

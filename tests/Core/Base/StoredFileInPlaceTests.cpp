@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "Core/AI/SearchIndexStore.h"
-#include "Core/AI/SearchWordsFile.h"
+#include "Core/AI/SearchLookupFile.h"
 #include "Core/Agents/AgentLogStore.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Base/FileDefaultsStore.h"
@@ -67,28 +67,25 @@ const Store stores[] = {
        return loadThenSave<AgentLogStore>(folder / "Agent Log.json",
                                           [](const AgentLog& log) { return log.entries.empty(); });
      }},
-    // The index itself, and the words and terms beside a good one (the index
-    // then still loads whole).
+    // The index itself, and the lookup beside a good one (the index then
+    // still opens whole), as the application opens and saves them.
     {"search index", "SearchIndex.json",
      [](const fs::path& folder) {
        return loadThenSave<SearchIndexStore>(folder / "SearchIndex.json",
                                              [](const CaptureSearchIndex& index) { return index.entries().empty(); });
      }},
-    {"search index words", "SearchIndex.words",
+    {"search index lookup", "SearchIndex.lookup",
      [](const fs::path& folder) {
-       return loadThenSave<SearchIndexStore>(folder / "SearchIndex.json",
-                                             [](const CaptureSearchIndex& index) { return index.entries().empty(); });
-     }},
-    {"search index terms", "SearchIndex.terms",
-     [](const fs::path& folder) {
-       return loadThenSave<SearchIndexStore>(folder / "SearchIndex.json",
-                                             [](const CaptureSearchIndex& index) { return index.entries().empty(); });
+       SearchIndexStore store(folder / "SearchIndex.json");
+       StoredSearchIndex index = store.open();
+       Loaded loaded{store.problem(), index.size() == 0};
+       StoredSearchIndex::Base made;
+       loaded.saveError = store.save(*index.snapshot(), made);
+       return loaded;
      }},
 };
 
-bool besideTheIndex(const Store& s) {
-  return std::string_view(s.fileName) == "SearchIndex.words" || std::string_view(s.fileName) == "SearchIndex.terms";
-}
+bool besideTheIndex(const Store& s) { return std::string_view(s.fileName) == "SearchIndex.lookup"; }
 
 TEST(StoredFiles, WhatIsNoFileOfOursIsMovedAsideAndTheStoreStartsAfresh) {
   for (const Store& s : stores) {
@@ -106,7 +103,7 @@ TEST(StoredFiles, WhatIsNoFileOfOursIsMovedAsideAndTheStoreStartsAfresh) {
         continue;
       }
       Loaded loaded = s.loadThenSave(folder.path());
-      // Only the words or terms beside the index stood in the way; the index is whole.
+      // Only the lookup beside the index stood in the way; the index is whole.
       EXPECT_EQ(loaded.empty, !besideTheIndex(s));
       EXPECT_EQ(loaded.problem, thing.tooLarge ? StoredFileProblem::tooLarge : StoredFileProblem::notAFile);
       EXPECT_FALSE(loaded.saveError) << loaded.saveError.message();

@@ -76,6 +76,10 @@ TEST(CapturedText, CollapsesLinesAndPreviewsWholeWords) {
   };
   for (const auto& c : cases) EXPECT_EQ(CapturedText::outcome(c.page, c.length), c.expected) << c.page;
   EXPECT_EQ(CapturedText::note(Outcome::copied("Hello world", "Hello world")), "Copied \u201CHello world\u201D");
+  // What is copied is the text as it is; what the toast shows of it hides its secrets.
+  const Outcome secret = CapturedText::outcome("token ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k done", 40);
+  EXPECT_EQ(secret.text, "token ghp_R8xK2mQ9vL4tZ7nB1cW5yH3jF6dS0aP2eG8k done");
+  EXPECT_EQ(secret.preview, "token [hidden] done");
   EXPECT_EQ(CapturedText::note(Outcome::noText()), "No text found");
 }
 

@@ -37,6 +37,36 @@ std::string letters(const std::vector<HistoryEntry>& list) {
   return out;
 }
 
+// The last capture is the newest screenshot or video; a GIF made of a
+// recording, newer as it is, is passed over.
+TEST(CaptureHistory, TheLastCaptureIsTheNewestScreenshotOrVideo) {
+  auto made = [](char letter, CaptureKind kind, const char* extension) {
+    HistoryEntry e = entry(letter);
+    e.kind = kind;
+    e.path = std::string("/captures/") + letter + extension;
+    return e;
+  };
+  struct Case {
+    std::vector<HistoryEntry> entries;
+    std::optional<char> last;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{made('a', CaptureKind::recording, ".gif"), made('b', CaptureKind::recording, ".mp4")}, 'b'},
+      {{made('a', CaptureKind::recording, ".GIF"), made('b', CaptureKind::screenshot, ".png")}, 'b'},
+      {{made('a', CaptureKind::screenshot, ".jpg"), made('b', CaptureKind::recording, ".mp4")}, 'a'},
+      {{made('a', CaptureKind::recording, ".webm")}, 'a'},
+      {{made('a', CaptureKind::recording, ".gif")}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    CaptureHistory h;
+    h.entries = c.entries;
+    std::optional<HistoryEntry> last = h.lastCapture();
+    ASSERT_EQ(last.has_value(), c.last.has_value()) << letters(c.entries);
+    if (last) EXPECT_EQ(last->id, idOf(*c.last));
+  }
+}
+
 TEST(CaptureHistory, AddPutsTheEntryFirstAndReturnsReplacedThenCutEntries) {
   struct Case {
     const char* what;

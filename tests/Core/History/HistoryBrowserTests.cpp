@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/AI/CaptureSearchIndex.h"
+#include "Core/AI/StoredSearchIndex.h"
 #include "Core/History/HistoryBrowser.h"
 #include "Core/History/PreparedHistorySearch.h"
 
@@ -51,8 +52,15 @@ TEST(HistoryBrowser, FiltersAndSortsNewestFirstWhenTheQueryHasNoWords) {
     EXPECT_EQ(paths(HistoryBrowser::results(browsedHistory, c.filter, c.query, nullptr)), c.expected) << c.query;
 }
 
+// The entries held in memory, as the application holds those it changed.
+StoredSearchIndex textIndex(const std::vector<SearchIndexEntry>& list) {
+  std::map<std::string, SearchIndexEntry> entries;
+  for (const SearchIndexEntry& entry : list) entries.insert_or_assign(entry.path, entry);
+  return StoredSearchIndex(entries);
+}
+
 TEST(HistoryBrowser, QueryMatchesNamesAndOnlyIndexedTextWithinTheFilter) {
-  CaptureSearchIndex index(std::vector<SearchIndexEntry>{
+  StoredSearchIndex index = textIndex({
       SearchIndexEntry::make("/d/Invoice draft.png", "Total due 420 EUR, payment overdue"),
       SearchIndexEntry::make("/d/Login page.png", "Sign in with your budget account", std::string("Sign-in form")),
       // Text of a file no longer in the history never finds anything.
@@ -61,7 +69,7 @@ TEST(HistoryBrowser, QueryMatchesNamesAndOnlyIndexedTextWithinTheFilter) {
   struct Case {
     HistoryFilter filter;
     const char* query;
-    const CaptureSearchIndex* index;
+    const StoredSearchIndex* index;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
@@ -94,7 +102,7 @@ TEST(HistoryBrowser, QueryMatchesNamesAndOnlyIndexedTextWithinTheFilter) {
 }
 
 TEST(HistoryBrowser, AGivenNameWinsOverTheIndexedSmartName) {
-  CaptureSearchIndex index(std::vector<SearchIndexEntry>{
+  StoredSearchIndex index = textIndex({
       SearchIndexEntry::make("/d/Screen 1.png", "", std::string("Holiday photos"))});
   EXPECT_TRUE(HistoryBrowser::results(browsedHistory, HistoryFilter::all, "holiday", &index).empty());
   std::vector<std::string> budget = paths(HistoryBrowser::results(browsedHistory, HistoryFilter::all, "budget", &index));
@@ -105,7 +113,7 @@ TEST(HistoryBrowser, AGivenNameWinsOverTheIndexedSmartName) {
 // keeps, each with its given name, else the index's smart name, and the
 // index's text, searched over them newest first.
 std::vector<std::string> oneSearchOverAll(const std::vector<HistoryEntry>& entries, HistoryFilter filter,
-                                          const std::string& query, const CaptureSearchIndex& index) {
+                                          const std::string& query, const StoredSearchIndex& index) {
   std::vector<HistoryEntry> shown = HistoryBrowser::results(entries, filter, "", nullptr);
   std::vector<SearchIndexEntry> list;
   for (const HistoryEntry& e : shown) {
@@ -123,7 +131,7 @@ TEST(HistoryBrowser, ListsAsOneSearchOverEveryEntryWould) {
   entries.push_back(browsedEntry("/d/Budget plan.png", K::screenshot, 200, "Budget plan"));
   entries.push_back(browsedEntry("/d/Screen 2.png", K::screenshot, 45, "Login budget"));
   entries.push_back(browsedEntry("/d/Budget notes.png", K::screenshot, 300));
-  CaptureSearchIndex index(std::vector<SearchIndexEntry>{
+  StoredSearchIndex index = textIndex({
       SearchIndexEntry::make("/d/Invoice draft.png", "Budget total due 420 EUR, login to pay", std::string("Invoice")),
       SearchIndexEntry::make("/d/Login page.png", "Sign in with your budget account", std::string("Sign-in form")),
       SearchIndexEntry::make("/d/Screen 1.png", "login budget review", std::string("Holiday photos")),
@@ -141,7 +149,7 @@ TEST(HistoryBrowser, APreparedSearchListsTheSameAndIsNotUsedOnceStale) {
   auto entries = std::make_shared<std::vector<HistoryEntry>>(browsedHistory);
   entries->push_back(browsedEntry("/d/Budget plan.png", K::screenshot, 200, "Budget plan"));
   entries->push_back(browsedEntry("/d/Screen 2.png", K::screenshot, 45, "Login budget"));
-  CaptureSearchIndex index(std::vector<SearchIndexEntry>{
+  StoredSearchIndex index = textIndex({
       SearchIndexEntry::make("/d/Invoice draft.png", "Budget total due 420 EUR, login to pay", std::string("Invoice")),
       SearchIndexEntry::make("/d/Screen 1.png", "login budget review", std::string("Holiday photos")),
       SearchIndexEntry::make("/d/Budget plan.png", "the plan for the login page", std::string("Budget plan")),

@@ -59,14 +59,18 @@ TEST(FeatureSwitches, GlobalShortcutSwitchesAndReasons) {
   EXPECT_EQ(p.switchReason(HotkeyAction::explainError), "Turn on Explain This Error in Settings, AI.");
   EXPECT_EQ(p.switchReason(HotkeyAction::pixelRuler), "Turn on Pixel ruler in Settings, Capture.");
   EXPECT_EQ(p.switchReason(HotkeyAction::pickColor), "Turn on Color picker in Settings, Capture.");
+  EXPECT_EQ(p.switchReason(HotkeyAction::captureBar),
+            "Turn on Capture bar in Settings, Capture. Until then this key opens that setting.");
+  EXPECT_TRUE(p.registeredHotkeys().count(HotkeyAction::captureBar)) << "the bar's key works while it's off";
   p.ai.explainErrors = p.measure.pixelRuler = p.measure.colorPicker = p.elementCapture.enabled =
-      p.captureModes.scrolling = p.captureModes.captureText = true;
+      p.captureModes.scrolling = p.captureModes.captureText = p.captureModes.captureBar = true;
   for (HotkeyAction a : allCases<HotkeyAction>()) EXPECT_FALSE(p.switchReason(a)) << toString(a);
 }
 
 // A shortcut Settings shows either is bound or says which switch turns it
 // on: none is left unbound without a word. The capture bar's key is bound
-// while the bar is off, as it then opens Settings at the switch.
+// while the bar is off, as it then opens Settings at the switch, which its
+// note says.
 TEST(FeatureSwitches, EveryUnboundShortcutSaysWhy) {
   struct Case {
     HotkeyAction action;
@@ -103,9 +107,10 @@ TEST(FeatureSwitches, EveryUnboundShortcutSaysWhy) {
     if (!off.hotkeys.count(a)) continue;
     EXPECT_TRUE(off.registeredHotkeys().count(a) || off.switchReason(a)) << toString(a) << " is unbound, with no word";
   }
+  // Bound while the bar is off, and it says what it does then.
   EXPECT_FALSE(off.captureModes.captureBar);
   EXPECT_TRUE(off.registeredHotkeys().count(HotkeyAction::captureBar));
-  EXPECT_FALSE(off.switchReason(HotkeyAction::captureBar));
+  EXPECT_TRUE(off.switchReason(HotkeyAction::captureBar));
 }
 
 }  // namespace

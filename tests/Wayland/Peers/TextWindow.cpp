@@ -1,9 +1,10 @@
 // A full-screen window on the first output that shows lines of text, black
-// on white, in one font at one pixel size, as a terminal or an editor shows
-// them to a person: prints "shown" once it is drawn, then stays until ended
-// or until its lifetime (in ms) is over.
+// on white (light grey on near black with --dark), in one font at one pixel
+// size, as a terminal or an editor shows them to a person: prints "shown"
+// once it is drawn, then stays until ended or until its lifetime (in ms) is
+// over.
 //
-//   PictroveTextWindow 'DejaVu Sans Mono' 15 120000 'first line' 'second line'
+//   PictroveTextWindow [--dark] 'DejaVu Sans Mono' 15 120000 'first line' 'second line'
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
@@ -17,19 +18,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 class TextView final : public QWidget {
  public:
-  TextView(QFont font, QStringList lines) : lines_(std::move(lines)) { setFont(font); }
+  TextView(QFont font, QStringList lines, bool dark) : lines_(std::move(lines)), dark_(dark) { setFont(font); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setPen(Qt::black);
+    painter.fillRect(rect(), dark_ ? QColor(30, 30, 30) : QColor(Qt::white));
+    painter.setPen(dark_ ? QColor(212, 212, 212) : QColor(Qt::black));
     const int step = fontMetrics().lineSpacing();
     int y = 24 + fontMetrics().ascent();
     for (const QString& line : lines_) {
@@ -40,14 +42,20 @@ class TextView final : public QWidget {
 
  private:
   QStringList lines_;
+  bool dark_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  const bool dark = argc > 1 && std::string_view(argv[1]) == "--dark";
+  if (dark) {
+    --argc;
+    ++argv;
+  }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s FAMILY PIXELS LIFETIME_MS LINE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--dark] FAMILY PIXELS LIFETIME_MS LINE...\n", argv[0]);
     return 2;
   }
   QFont font(QString::fromUtf8(argv[1]));
@@ -60,7 +68,7 @@ int main(int argc, char** argv) {
   QList<QScreen*> screens = QGuiApplication::screens();
   std::sort(screens.begin(), screens.end(),
             [](QScreen* a, QScreen* b) { return a->geometry().x() < b->geometry().x(); });
-  TextView window(font, lines);
+  TextView window(font, lines, dark);
   window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   window.setWindowTitle(QStringLiteral("Secrets"));
   window.winId();

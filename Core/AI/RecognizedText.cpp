@@ -1,4 +1,4 @@
-#include "Imaging/RecognizedText.h"
+#include "Core/AI/RecognizedText.h"
 
 namespace pictrove {
 

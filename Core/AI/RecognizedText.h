@@ -17,6 +17,11 @@ struct RecognizedText {
     Rect box;
     // One entry per user-perceived character of `text`; none for spaces.
     std::vector<std::optional<Rect>> characterBoxes;
+    // Degrees the line stands turned by in the image (text at an angle,
+    // read turned level). Its boxes are then those of the level reading
+    // turned back: each character's spans the line's height, and the
+    // line's own takes in more than the line.
+    double angle = 0;
 
     // The box of exactly those characters, when the recogniser boxed any of them.
     std::optional<Rect> boxOf(CharacterRange range) const;
