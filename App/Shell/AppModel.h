@@ -159,7 +159,6 @@ class AppModel final : public QObject {
   EditorWindows& makeEditors();
   AppDelegate& makeDelegate();
 
-
  Q_SIGNALS:
   // A saved change of the settings touched the global or action shortcuts.
   void shortcutsChanged();

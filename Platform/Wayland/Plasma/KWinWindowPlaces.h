@@ -68,7 +68,6 @@ class KWinWindowPlaces final : public QObject, public WindowKeeper, protected QD
   static constexpr std::chrono::milliseconds askingWait{1500};
   static constexpr std::chrono::milliseconds longestAskingWait{60000};
 
-
  public Q_SLOTS:
   // Every kept window's app id, frame and the screen it was worked out in, as JSON.
   Q_SCRIPTABLE QString Places();
