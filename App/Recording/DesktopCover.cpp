@@ -37,21 +37,39 @@ QRectF DesktopCover::placed(QSizeF picture, QSizeF area, WallpaperPlacement plac
   return {QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size};
 }
 
-DesktopCover* DesktopCover::make(ScreenBackend& screen, const DisplayInfo& display, const DesktopNames& desktop) {
-  QRect frame = ScreenPlacement::screenRect(display.frame, screen.primaryScreenRect());
-  if (auto root = screen.desktopPicture(display))
-    return new DesktopCover(frame, *root, WallpaperPlacement::stretch, Qt::black);
-  std::optional<DesktopWallpaper> wallpaper = DesktopWallpaperReader::current(desktop, processEnvironment());
-  if (!wallpaper) return nullptr;
+DesktopCover* DesktopCover::ofRoot(ScreenBackend& screen, const DisplayInfo& display) {
+  auto root = screen.desktopPicture(display);
+  if (!root) return nullptr;
+  return new DesktopCover(ScreenPlacement::screenRect(display.frame, screen.primaryScreenRect()), *root,
+                          WallpaperPlacement::stretch, Qt::black);
+}
+
+DesktopCover* DesktopCover::of(const QRect& frame, Wallpaper wallpaper) {
+  return new DesktopCover(frame, std::move(wallpaper.picture), wallpaper.placement, wallpaper.fill);
+}
+
+std::optional<DesktopCover::Wallpaper> DesktopCover::readWallpaper(const DesktopNames& desktop,
+                                                                   const Environment& environment, QSize area,
+                                                                   double scale) {
+  std::optional<DesktopWallpaper> wallpaper = DesktopWallpaperReader::current(desktop, environment);
+  if (!wallpaper) return std::nullopt;
   std::optional<std::filesystem::path> file = DesktopWallpaperReader::pictureFile(wallpaper->picture);
-  if (!file) return nullptr;
+  if (!file) return std::nullopt;
   QImageReader reader(QString::fromStdString(file->string()));
   reader.setAutoTransform(true);
   QImage picture = reader.read();
-  if (picture.isNull()) return nullptr;
+  if (picture.isNull()) return std::nullopt;
+  // A desktop picture is often several times the screen's size: scaled once
+  // here rather than at every paint. A centred or tiled one keeps its pixels.
+  if (wallpaper->placement != WallpaperPlacement::center && wallpaper->placement != WallpaperPlacement::tile &&
+      !area.isEmpty() && scale > 0) {
+    const QSizeF shown = placed(picture.size(), area, wallpaper->placement).size();
+    picture = picture.scaled((shown * scale).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(scale);
+  }
   // GNOME's shading colour fills around a picture that doesn't cover the screen.
   QColor fill(gnomeBackground("primary-color").value_or(QStringLiteral("#000000")));
-  return new DesktopCover(frame, picture, wallpaper->placement, fill.isValid() ? fill : QColor(Qt::black));
+  return Wallpaper{std::move(picture), wallpaper->placement, fill.isValid() ? fill : QColor(Qt::black)};
 }
 
 DesktopCover::DesktopCover(const QRect& frame, QImage picture, WallpaperPlacement placement, QColor fill)
@@ -74,7 +92,7 @@ void DesktopCover::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), fill_);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   if (placement_ == WallpaperPlacement::tile) painter.drawTiledPixmap(rect(), QPixmap::fromImage(picture_));
-  else painter.drawImage(placed(picture_.size(), size(), placement_), picture_);
+  else painter.drawImage(placed(picture_.deviceIndependentSize(), size(), placement_), picture_);
 }
 
 }  // namespace pictrove

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Core/Base/DesktopNames.h"
+#include "Core/Base/Environment.h"
 #include "Core/Recording/DesktopWallpaper.h"
 
 namespace pictrove {
@@ -18,10 +19,22 @@ struct DisplayInfo;
 // every ordinary window. It belongs in the video.
 class DesktopCover final : public QWidget {
  public:
-  // A cover for `display`, or none when no desktop picture can be had: the
-  // root window's published background, else the picture the desktop's
-  // settings name (GNOME, Xfce, KDE Plasma: the one `desktop` is).
-  static DesktopCover* make(ScreenBackend& screen, const DisplayInfo& display, const DesktopNames& desktop);
+  // A cover for `display` of the root window's published background, or
+  // none when it publishes none.
+  static DesktopCover* ofRoot(ScreenBackend& screen, const DisplayInfo& display);
+
+  // The picture the desktop's settings name (GNOME, Xfce, KDE Plasma: the
+  // one `desktop` is), read, decoded and brought to its size on a display
+  // of `area` at `scale`, so that painting it scales nothing: work for off
+  // the GUI thread.
+  struct Wallpaper {
+    QImage picture;
+    WallpaperPlacement placement;
+    QColor fill;
+  };
+  static std::optional<Wallpaper> readWallpaper(const DesktopNames& desktop, const Environment& environment,
+                                                QSize area, double scale);
+  static DesktopCover* of(const QRect& frame, Wallpaper wallpaper);
 
   DesktopCover(const QRect& frame, QImage picture, WallpaperPlacement placement, QColor fill);
 

@@ -19,7 +19,9 @@
 #include "App/Repro/ReproController.h"
 #include "App/Recording/RecordingService.h"
 #include "Background/Background.h"
+#include "Core/Base/AtomicFile.h"
 #include "Core/Base/ByteCountText.h"
+#include "Core/Base/Json.h"
 #include "Core/Base/FileMode.h"
 #include "Core/Base/FilePath.h"
 #include "Core/Base/PrivateDirectory.h"
@@ -604,7 +606,9 @@ void RecordingController::placeCompressed(std::shared_ptr<Session> session, cons
       return placed;
     }
     std::optional<RecordingPlan::Destinations> destinations;
-    placed.copy = place(move, result.file, [&] {
+    const QSize pixels(int(result.pixelWidth), int(result.pixelHeight));
+    auto originalFollows = [&] { return destinations && destinations->original.has_value(); };
+    placed.copy = place(noted(move, session->scratchFolder, pixels, originalFollows), result.file, [&] {
       destinations = session->plan.destinations(folder, base, takenIn(folder));
       return destinations->final;
     });
@@ -615,7 +619,7 @@ void RecordingController::placeCompressed(std::shared_ptr<Session> session, cons
     if (destinations && destinations->original) {
       // Named after the copy's name as it landed, which a file made
       // meanwhile may have pushed on.
-      auto original = place(move, recording, [&] {
+      auto original = place(noted(move, session->scratchFolder, pixels, nullptr), recording, [&] {
         return folder / RecordingPlan::originalName(final->filename().string(), takenIn(folder));
       });
       if (auto* path = std::get_if<std::filesystem::path>(&original)) {
@@ -668,7 +672,9 @@ void RecordingController::saveWhole(std::shared_ptr<Session> session, const std:
     error = PrivateDirectory::makeMissing(folder);
     if (error) return error.message();
     if (!isTaken(recording)) return std::string("the recording's file is missing.");
-    auto moved = place(move, recording, [&] { return session->plan.destinations(folder, base, takenIn(folder)).final; });
+    const QSize pixels(int(session->plan.width), int(session->plan.height));
+    auto moved = place(noted(move, session->scratchFolder, pixels, nullptr), recording,
+                       [&] { return session->plan.destinations(folder, base, takenIn(folder)).final; });
     // Made private in the scratch folder; in the save folder it is the person's.
     if (auto* path = std::get_if<std::filesystem::path>(&moved)) FileMode::makeKept(*path);
     return moved;
@@ -745,10 +751,11 @@ void RecordingController::recoverLeftovers(std::function<void(std::vector<std::f
                  ours = ownFolders_, now = service_.now(), timeZone = service_.timeZone()] {
       return recover(scratchRoot, unsaved, move, *ours, now, timeZone);
     };
-    Background::run(saving(), this, std::move(work),
-                    [done = std::move(done)](std::vector<std::filesystem::path> kept) {
-                      if (done) done(kept);
-                    });
+    Background::run(saving(), this, std::move(work), [this, done = std::move(done)](Recovered recovered) {
+      // In History as they would have been, had the last run finished them.
+      for (const auto& [file, pixels] : recovered.saved) service_.rememberSaved(file, pixels);
+      if (done) done(recovered.kept);
+    });
   });
 }
 
@@ -759,13 +766,57 @@ bool RecordingController::hasFolders(const std::filesystem::path& scratchRoot) {
   return false;
 }
 
-std::vector<std::filesystem::path> RecordingController::recover(const std::filesystem::path& scratchRoot,
-                                                                const std::filesystem::path& unsaved,
-                                                                const Move& move, const OwnFolders& ours, Date now,
-                                                                const TimeZone& timeZone) {
-  std::vector<std::filesystem::path> kept;
+RecordingController::Move RecordingController::noted(const Move& move, const std::filesystem::path& folder,
+                                                     QSize pixels, std::function<bool()> originalFollows) {
+  return [move, folder, pixels, originalFollows](const std::filesystem::path& from, const std::filesystem::path& to) {
+    const Json note = {{"from", from.filename().string()},
+                       {"to", to.string()},
+                       {"width", pixels.width()},
+                       {"height", pixels.height()},
+                       {"originalFollows", originalFollows && originalFollows()}};
+    // Without its note a move is made all the same, as before there were notes.
+    AtomicFile::write(folder / movingName, note.dump(), 0600);
+    return move(from, to);
+  };
+}
+
+namespace {
+
+// The note's move, finished where the crash left it between its two steps:
+// the recording's place in the save folder, or none.
+std::optional<std::pair<std::filesystem::path, QSize>> finishNotedMove(const std::filesystem::path& folder,
+                                                                       bool& movedOut, bool& originalFollows) {
+  std::optional<std::string> text = AtomicFile::read(folder / RecordingController::movingName, 1 << 16);
+  if (!text) return std::nullopt;
+  const Json note = Json::parse(*text, nullptr, false);
+  if (!note.is_object() || !note.contains("from") || !note["from"].is_string() || !note.contains("to") ||
+      !note["to"].is_string())
+    return std::nullopt;
+  const std::filesystem::path from = folder / note["from"].get<std::string>();
+  const std::filesystem::path to = note["to"].get<std::string>();
+  // Only a file of this folder goes, and only once `to` holds the same bytes.
+  if (from.parent_path() != folder || !from.has_filename() || !to.is_absolute()) return std::nullopt;
+  originalFollows = note.value("originalFollows", false);
+  if (!isTaken(from)) {
+    // The move was whole before the crash: its file is not made again of the parts.
+    movedOut = isTaken(to);
+    return std::nullopt;
+  }
+  if (FileMove::finishInChild(from, to).error) return std::nullopt;
+  movedOut = true;
+  return std::pair{to, QSize(note.value("width", 0), note.value("height", 0))};
+}
+
+}  // namespace
+
+RecordingController::Recovered RecordingController::recover(const std::filesystem::path& scratchRoot,
+                                                            const std::filesystem::path& unsaved, const Move& move,
+                                                            const OwnFolders& ours, Date now,
+                                                            const TimeZone& timeZone) {
+  Recovered recovered;
+  std::vector<std::filesystem::path>& kept = recovered.kept;
   std::error_code error;
-  if (!std::filesystem::is_directory(scratchRoot, error)) return kept;
+  if (!std::filesystem::is_directory(scratchRoot, error)) return recovered;
   for (const auto& entry : std::filesystem::directory_iterator(scratchRoot, error)) {
     std::filesystem::path folder = entry.path();
     if (!entry.is_directory(error) || entry.is_symlink(error)) continue;
@@ -783,9 +834,15 @@ std::vector<std::filesystem::path> RecordingController::recover(const std::files
       if (::read(lock, text, sizeof text - 1) > 0)
         if (auto date = Iso8601::parse(text)) startedAt = *date;
     }
-    // A joined recording that wasn't saved yet, else the parts in order.
+    bool movedOut = false, originalFollows = false;
+    if (auto saved = finishNotedMove(folder, movedOut, originalFollows)) recovered.saved.push_back(*saved);
+    // A joined recording that wasn't saved yet, else the parts in order; none
+    // once it went to the save folder, unless it was the compressed copy.
     std::vector<std::filesystem::path> files;
-    if (isTaken(folder / joinedName) && !isEmptyFile(folder / joinedName)) {
+    const bool gone = movedOut && !(originalFollows && isTaken(folder / joinedName));
+    if (gone) {
+      // Nothing more of it to keep.
+    } else if (isTaken(folder / joinedName) && !isEmptyFile(folder / joinedName)) {
       files.push_back(folder / joinedName);
     } else {
       std::map<int, std::filesystem::path> parts;
@@ -813,7 +870,7 @@ std::vector<std::filesystem::path> RecordingController::recover(const std::files
     if (allKept) std::filesystem::remove_all(folder, error);
     if (lock >= 0) ::close(lock);
   }
-  return kept;
+  return recovered;
 }
 
 void RecordingController::setPaused(bool value) {

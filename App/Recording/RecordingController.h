@@ -61,6 +61,11 @@ class RecordingController final : public QObject, public NotchRecorder {
   static constexpr const char* joinedName = "Recording.mp4";
   static constexpr const char* compressedName = "Compressed.mp4";
   static constexpr const char* lockName = "Recording.lock";
+  // Where a file of the folder is being moved into the save folder, written
+  // before that move: a start after a crash between the copy's naming and
+  // the original's removal finishes it ("from", "to", "width", "height",
+  // and "originalFollows" while the uncompressed file is still to go).
+  static constexpr const char* movingName = "Moving.json";
   static std::string partName(std::size_t number) { return "Part " + std::to_string(number) + ".mp4"; }
   // Names a file that each area recording's start times are appended to.
   static constexpr const char* timesVariable = "PICTROVE_RECORDING_TIMES";
@@ -179,9 +184,19 @@ class RecordingController final : public QObject, public NotchRecorder {
   void ended();
   // Whether `scratchRoot` holds a folder, as a killed run leaves one.
   static bool hasFolders(const std::filesystem::path& scratchRoot);
-  static std::vector<std::filesystem::path> recover(const std::filesystem::path& scratchRoot,
-                                                    const std::filesystem::path& unsaved, const Move& move,
-                                                    const OwnFolders& ours, Date now, const TimeZone& timeZone);
+  struct Recovered {
+    // Kept in "Unsaved Recordings".
+    std::vector<std::filesystem::path> kept;
+    // Moves into the save folder finished, with the recordings' sizes.
+    std::vector<std::pair<std::filesystem::path, QSize>> saved;
+  };
+  static Recovered recover(const std::filesystem::path& scratchRoot, const std::filesystem::path& unsaved,
+                           const Move& move, const OwnFolders& ours, Date now, const TimeZone& timeZone);
+  // `move`, with the note of where it goes written in `folder` first;
+  // `originalFollows` says, as the move starts, whether the uncompressed
+  // file is still to go (none: it isn't).
+  static Move noted(const Move& move, const std::filesystem::path& folder, QSize pixels,
+                    std::function<bool()> originalFollows);
   // The pattern's name for the session's recording.
   std::string saveBaseName(const std::shared_ptr<Session>& session) const;
   // Whether a file name is taken in `folder`.

@@ -216,6 +216,17 @@ void RecordingService::recordingFinished(const std::filesystem::path& file, QSiz
       });
 }
 
+void RecordingService::rememberSaved(const std::filesystem::path& file, QSize pixelSize) {
+  CaptureItem item;
+  item.id = Uuid::random();
+  item.url = file;
+  item.kind = CaptureKind::recording;
+  item.isSaved = true;
+  item.pixelSize = {double(pixelSize.width()), double(pixelSize.height())};
+  item.scale = 1;
+  history_.remember(item.historyEntry(now()));
+}
+
 void RecordingService::deliverRecording(const std::filesystem::path& file, QSize pixelSize, const AfterCapturePlan& plan) {
   CaptureItem item;
   item.id = Uuid::random();

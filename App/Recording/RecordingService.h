@@ -180,6 +180,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
   void trimBeforeSaving(const std::filesystem::path& recording, std::function<void(std::optional<std::string>)> done);
   // The hand-back of a saved recording to delivery.
   void recordingFinished(const std::filesystem::path& file, QSize pixelSize) override;
+  // A recording the last run saved but never told of, in History.
+  void rememberSaved(const std::filesystem::path& file, QSize pixelSize);
   // The first picture, upright, at most 600 × 600; none when it can't be made.
   static std::optional<QImage> videoThumbnail(const std::filesystem::path& movie);
   // Moves a file into the history folder under a free name; its new place.

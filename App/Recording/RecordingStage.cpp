@@ -100,9 +100,35 @@ void RecordingStage::prepare(const RecordingTarget& target, std::function<void(b
   // A cover the desktop may put above the windows would record only the
   // wallpaper: where it can't be kept below them there is none.
   if (settings.hideDesktopIcons && !service_.abilities().withheld(DesktopAbility::windowStacking)) {
-    cover_ = DesktopCover::make(service_.desktop().screen, target.display, service_.abilities().names);
-    if (cover_) cover_->show();
+    cover_ = DesktopCover::ofRoot(service_.desktop().screen, target.display);
+    if (cover_) {
+      cover_->show();
+    } else {
+      // The desktop's own picture is a file to decode: read off the GUI thread.
+      readingCover_ = true;
+      const QRect frame =
+          ScreenPlacement::screenRect(target.display.frame, service_.desktop().screen.primaryScreenRect());
+      Background::run(
+          Background::pool(), owner_,
+          [names = service_.abilities().names, environment = processEnvironment(), size = frame.size(),
+           scale = target.display.scale] { return DesktopCover::readWallpaper(names, environment, size, scale); },
+          [this, frame, target, settings,
+           done = std::move(done)](std::optional<DesktopCover::Wallpaper> wallpaper) mutable {
+            readingCover_ = false;
+            if (wallpaper) {
+              cover_ = DesktopCover::of(frame, std::move(*wallpaper));
+              cover_->show();
+            }
+            afterCover(target, settings, std::move(done));
+          });
+      return;
+    }
   }
+  afterCover(target, settings, std::move(done));
+}
+
+void RecordingStage::afterCover(const RecordingTarget& target, const RecordingPreferences& settings,
+                                std::function<void(bool)> done) {
   std::weak_ptr<int> alive = alive_;
   auto afterFocus = [this, alive, target, settings, done = std::move(done)]() mutable {
     if (!alive.lock()) return;

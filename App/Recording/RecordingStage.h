@@ -16,6 +16,7 @@
 #include "App/Recording/InputOverlay.h"
 #include "App/Recording/DesktopCover.h"
 #include "App/Recording/RecordingTarget.h"
+#include "Background/Background.h"
 #include "Core/Recording/RecordingPreferences.h"
 
 namespace pictrove {
@@ -57,7 +58,8 @@ class RecordingStage {
   // camera stamp), where no bubble window can keep to a corner.
   CameraFeed* stampFeed() const { return stampFeed_.get(); }
   bool isIdle() const {
-    return !countdown_ && !cover_ && !overlay_ && !bubble_ && !stampFeed_ && !focusOffShortcut_ && !focusOffRunning_;
+    return !countdown_ && !cover_ && !readingCover_ && !overlay_ && !bubble_ && !stampFeed_ && !focusOffShortcut_ &&
+           !focusOffRunning_;
   }
 
  private:
@@ -67,6 +69,10 @@ class RecordingStage {
   std::unique_ptr<CameraFeed> cameraFeed_;
   QPointer<CountdownWindow> countdown_;
   QPointer<DesktopCover> cover_;
+  // The desktop picture being read for the cover; the stage goes on once it is.
+  bool readingCover_ = false;
+  // Continues `prepare` once the cover is up, or known to be none.
+  void afterCover(const RecordingTarget& target, const RecordingPreferences& settings, std::function<void(bool)> done);
   // Put up once the countdown is over, so neither shows in it.
   void showExtras(const RecordingTarget& target, const RecordingPreferences& settings);
   std::unique_ptr<InputSource> input_;
@@ -76,6 +82,7 @@ class RecordingStage {
   bool focusOffRunning_ = false;
   std::vector<std::function<void()>> afterFocusOff_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Background::Owner owner_;
 };
 
 }  // namespace pictrove

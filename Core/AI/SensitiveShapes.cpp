@@ -538,8 +538,10 @@ std::vector<CharacterRange> randomWords(const Flat& flat) {
       lower += isLower(c);
       digits += isDigit(c);
     }
+    // The rest of it, where the reader split it ("AlzaSyB3kLmQ8vTwZr3NbY6pHs
+    // 1dJcXw9fT2a": a misread prefix, and a space in the key).
     if (plain && upper >= 3 && lower >= 3 && digits >= 3 && SensitiveTextDetector::entropy(flat.view(from, to)) >= 3.5)
-      out.push_back({from, to});
+      out.push_back({from, to == end ? flat.continued(to) : to});
   });
   return out;
 }

@@ -58,7 +58,8 @@ const char* const ownerLane = "Clipboard owner";
 }  // namespace
 
 struct X11ClipboardOwner::Shared {
-  explicit Shared(std::chrono::milliseconds deadline) : deadline(deadline) {
+  Shared(std::chrono::milliseconds deadline, std::chrono::milliseconds wholeDeadline)
+      : deadline(deadline), wholeDeadline(wholeDeadline) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
       wakeRead = ends[0];
@@ -71,6 +72,8 @@ struct X11ClipboardOwner::Shared {
   }
 
   const std::chrono::milliseconds deadline;
+  // For a whole transfer: a requestor that takes its pieces slowly is left too.
+  const std::chrono::milliseconds wholeDeadline;
   // The copy the selection holds, 0 for none: set at the copy, taken back
   // when the ownership failed or went to another.
   std::atomic<std::uint64_t> held{0};
@@ -177,6 +180,7 @@ class Server {
     QByteArray bytes;  // what is left, when not from a file
     std::optional<CopyFileReader> file;
     Clock::time_point deadline;
+    Clock::time_point ends;
   };
   struct Waiting {
     std::uint64_t id;
@@ -322,8 +326,9 @@ class Server {
     const std::uint32_t size = std::uint32_t(file ? file->size() : bytes.size());
     xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request.requestor, property, s_->link.incr, 32, 1, &size);
     notify(request, property);
-    transfers_.push_back(
-        Transfer{request.requestor, property, type, std::move(bytes), std::move(file), Clock::now() + s_->deadline});
+    const auto now = Clock::now();
+    transfers_.push_back(Transfer{request.requestor, property, type, std::move(bytes), std::move(file),
+                                  now + s_->deadline, now + s_->wholeDeadline});
   }
 
   // The requestor deleted the last piece: the next, or the empty one that ends it.
@@ -331,6 +336,7 @@ class Server {
     auto it = std::find_if(transfers_.begin(), transfers_.end(),
                            [&](const Transfer& t) { return t.requestor == window && t.property == property; });
     if (it == transfers_.end()) return;
+    if (Clock::now() >= it->ends) return dropTransfer(window, property);
     std::optional<QByteArray> piece;
     if (it->file) piece = it->file->next(piece_);
     else {
@@ -343,7 +349,7 @@ class Server {
     xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, property, it->type, 8, std::uint32_t(piece->size()),
                         piece->constData());
     if (piece->isEmpty()) return dropTransfer(window, property);
-    it->deadline = Clock::now() + s_->deadline;
+    it->deadline = std::min(Clock::now() + s_->deadline, it->ends);
   }
 
   void dropTransfer(xcb_window_t window, xcb_atom_t property) {
@@ -435,8 +441,8 @@ Offer offerOf(const QMimeData& data, std::uint64_t generation) {
 
 }  // namespace
 
-X11ClipboardOwner::X11ClipboardOwner(std::chrono::milliseconds deadline)
-    : shared_(std::make_shared<Shared>(deadline)) {}
+X11ClipboardOwner::X11ClipboardOwner(std::chrono::milliseconds deadline, std::chrono::milliseconds wholeDeadline)
+    : shared_(std::make_shared<Shared>(deadline, wholeDeadline)) {}
 
 X11ClipboardOwner::~X11ClipboardOwner() = default;
 

@@ -7,7 +7,8 @@
 // ownership's time comes from a property change, TARGETS and TIMESTAMP are
 // answered, and data above the server's request size goes in INCR pieces,
 // each one as the requestor deletes the last, each requestor on its own and
-// left when it keeps silent past the deadline. Another owner (Qt's, for the
+// left when it keeps silent past the deadline or its whole transfer takes
+// longer than the whole deadline. Another owner (Qt's, for the
 // copies of text) ends ours. Only the Markdown the copy makes when asked is
 // made on the GUI thread, as its maker needs.
 #include <chrono>
@@ -28,7 +29,8 @@ namespace pictrove {
 class X11ClipboardOwner final : public QObject, public ClipboardSelection {
  public:
   // The X server is reached on the first copy, through $DISPLAY.
-  explicit X11ClipboardOwner(std::chrono::milliseconds deadline = ClipboardReader::deadline);
+  explicit X11ClipboardOwner(std::chrono::milliseconds deadline = ClipboardReader::deadline,
+                             std::chrono::milliseconds wholeDeadline = ClipboardReader::wholeDeadline);
   ~X11ClipboardOwner() override;
 
   // Until the X server couldn't be reached.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace pictrove {
 
@@ -73,9 +74,20 @@ std::size_t X11PixelFormat::bytesPerLine(int width) const {
 void X11PixelFormat::makeOpaque(std::uint8_t* data, int width, int rows) const {
   if (depth == 32) return;
   const std::size_t stride = bytesPerLine(width);
+  // Four pixels at a time, which the compiler does in one vector operation:
+  // the pass then goes as fast as the memory.
+  using Four = std::uint32_t __attribute__((vector_size(16)));
+  constexpr Four alpha = {0xff000000u, 0xff000000u, 0xff000000u, 0xff000000u};
   for (int row = 0; row < rows; ++row) {
-    auto* pixels = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(row) * stride);
-    for (int x = 0; x < width; ++x) pixels[x] |= 0xff000000u;
+    std::uint8_t* pixels = data + static_cast<std::size_t>(row) * stride;
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+      Four four;
+      std::memcpy(&four, pixels + 4 * x, sizeof four);
+      four |= alpha;
+      std::memcpy(pixels + 4 * x, &four, sizeof four);
+    }
+    for (; x < width; ++x) pixels[4 * x + 3] = 0xff;
   }
 }
 

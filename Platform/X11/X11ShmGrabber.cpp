@@ -45,16 +45,6 @@ std::optional<ShmSegment> create(xcb_connection_t* c, std::size_t bytes) {
   return ShmSegment{memory, bytes, attachment};
 }
 
-// Has the server start copying into the segment.
-xcb_shm_get_image_cookie_t ask(xcb_connection_t* c, const ShmSegment& segment, xcb_drawable_t drawable, int x, int y,
-                               int w, int h) {
-  auto cookie = xcb_shm_get_image(c, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y),
-                                  static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                  segment.attachment, 0);
-  xcb_flush(c);
-  return cookie;
-}
-
 // Whether the server copied what `ask` asked for.
 bool copied(xcb_connection_t* c, xcb_shm_get_image_cookie_t cookie) {
   xcb_generic_error_t* error = nullptr;
@@ -93,6 +83,41 @@ void mapPages(void* memory, std::size_t stride, int rows) {
     from &= ~(page - 1);
     ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
   });
+}
+
+// Rows of a band the server is asked to copy at a time: 16 bands for a 4K
+// screen.
+constexpr std::size_t bandBytes = std::size_t{2} << 20;
+
+// Has the server copy the rectangle into `segment` in bands, asked for all at
+// once and answered in turn, and maps our pages of it meanwhile unless they
+// are mapped already. With `opaque`, each band is made opaque as soon as the
+// server has answered for it, while it copies the next one: the pass over
+// the pixels then costs next to nothing beside the copy, and reads them
+// while they are still in the cache. False when the server refused a band.
+bool copyInBands(xcb_connection_t* c, const ShmSegment& segment, xcb_drawable_t drawable, int x, int y, int w, int h,
+                 const X11PixelFormat& format, bool mapped, bool opaque) {
+  const std::size_t stride = format.bytesPerLine(w);
+  const int band = static_cast<int>(std::clamp<std::size_t>(bandBytes / stride, 1, static_cast<std::size_t>(h)));
+  std::vector<xcb_shm_get_image_cookie_t> cookies;
+  for (int top = 0; top < h; top += band)
+    cookies.push_back(xcb_shm_get_image(c, drawable, static_cast<int16_t>(x), static_cast<int16_t>(y + top),
+                                        static_cast<uint16_t>(w), static_cast<uint16_t>(std::min(band, h - top)), ~0u,
+                                        XCB_IMAGE_FORMAT_Z_PIXMAP, segment.attachment,
+                                        static_cast<uint32_t>(stride * static_cast<std::size_t>(top))));
+  xcb_flush(c);
+  // Ours are mapped while the server copies through its own.
+  if (!mapped) mapPages(segment.memory, stride, h);
+  bool ok = true;
+  for (std::size_t i = 0; i < cookies.size(); ++i) {
+    // Every answer is read, so that none is left waiting.
+    ok = copied(c, cookies[i]) && ok;
+    const int top = static_cast<int>(i) * band;
+    if (ok && opaque)
+      format.makeOpaque(static_cast<uint8_t*>(segment.memory) + stride * static_cast<std::size_t>(top), w,
+                        std::min(band, h - top));
+  }
+  return ok;
 }
 
 }  // namespace
@@ -141,17 +166,12 @@ void giveBack(void* info) {
   ::shmdt(lease->memory);
 }
 
-std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format,
-                             X11ShmGrabber::Padding padding) {
+// The image of what copyInBands copied, opaque already where it is native.
+std::optional<QImage> leased(std::unique_ptr<Lease> lease, int w, int h, const X11PixelFormat& format) {
   auto* memory = static_cast<uchar*>(lease->memory);
   const std::size_t stride = format.bytesPerLine(w);
-  if (format.native()) {
-    if (padding == X11ShmGrabber::Padding::opaque)
-      inParts(partsFor(stride, h), h, [&](int first, int end) {
-        format.makeOpaque(memory + stride * static_cast<std::size_t>(first), w, end - first);
-      });
+  if (format.native())
     return QImage(memory, w, h, static_cast<qsizetype>(stride), format.nativeFormat(), giveBack, lease.release());
-  }
   QImage converted(w, h, QImage::Format_RGB32);
   if (!converted.isNull()) format.convert(memory, w, h, converted, 0);
   giveBack(lease.release());
@@ -194,6 +214,7 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
                                           const X11PixelFormat& format, Padding padding) {
   if (!available_ || w <= 0 || h <= 0 || !format.readable()) return std::nullopt;
   const std::size_t bytes = format.bytesPerLine(w) * static_cast<std::size_t>(h);
+  const bool opaque = format.native() && padding == Padding::opaque;
 
   std::unique_lock lock(shared_->mutex);
   if (!shared_->lent) {
@@ -215,15 +236,12 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
     shared_->mappedBytes = std::max(shared_->mappedBytes, bytes);
     ShmSegment kept = shared_->kept;
     lock.unlock();
-    auto cookie = ask(connection_, kept, drawable, x, y, w, h);
-    // Ours are mapped while the server copies through its own.
-    if (!mapped) mapPages(kept.memory, format.bytesPerLine(w), h);
-    if (!copied(connection_, cookie)) {
+    if (!copyInBands(connection_, kept, drawable, x, y, w, h, format, mapped, opaque)) {
       lock.lock();
       shared_->lent = false;
       return std::nullopt;
     }
-    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format, padding);
+    return leased(std::make_unique<Lease>(Lease{shared_, kept.memory, kept.bytes, true}), w, h, format);
   }
   lock.unlock();
 
@@ -231,16 +249,14 @@ std::optional<QImage> X11ShmGrabber::grab(xcb_drawable_t drawable, int x, int y,
   // server lets go of at once and which goes with the image.
   auto segment = create(connection_, bytes);
   if (!segment) return std::nullopt;
-  bool ok = copied(connection_, ask(connection_, *segment, drawable, x, y, w, h));
+  bool ok = copyInBands(connection_, *segment, drawable, x, y, w, h, format, false, opaque);
   xcb_shm_detach(connection_, segment->attachment);
   xcb_flush(connection_);
   if (!ok) {
     ::shmdt(segment->memory);
     return std::nullopt;
   }
-  mapPages(segment->memory, format.bytesPerLine(w), h);
-  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format,
-                padding);
+  return leased(std::make_unique<Lease>(Lease{shared_, segment->memory, segment->bytes, false}), w, h, format);
 }
 
 bool X11ShmGrabber::prepare(xcb_drawable_t drawable, int width, int height, const X11PixelFormat& format) {

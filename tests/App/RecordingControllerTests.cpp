@@ -613,6 +613,26 @@ class SmallCopyCompressor final : public VideoCompressor {
   std::filesystem::path clip_;
 };
 
+// The recording service saving as "Clip" without sound, compressing when
+// `compress` into a small clip made beforehand; and the services for a
+// controller of a test's own.
+struct ClipSaving {
+  explicit ClipSaving(bool compress) {
+    writeMovie(clip, 0.2, 64, 48);
+    f.change([&](CapturePreferences& p) {
+      p.filenamePattern = "Clip";
+      p.recording.systemAudio = false;
+      p.recording.autoCompress = compress;
+    });
+  }
+  RecordingFixture f{nullptr, /*noisyFrames=*/true};
+  std::filesystem::path clip = f.fakes.folder.path() / "small.mp4";
+  SmallCopyCompressor compressor{clip};
+  RecordingController::Services services{f.fakes.makeFrameSource, f.fakes.makeAudioSource, &compressor,
+                                         f.fakes.paths.recordingScratchFolder(),
+                                         f.fakes.paths.unsavedRecordingsFolder()};
+};
+
 // Moving a finished recording may take seconds (another file system, a slow
 // disk): the saved file, a compressed copy and a killed run's parts are all
 // moved off the GUI thread, whose timer keeps ticking meanwhile.
@@ -625,18 +645,10 @@ TEST(RecordingController, SlowMovesLeaveTheGuiThreadFree) {
   for (const Case& c : {Case{"saved whole", false, false}, Case{"compressed copy", true, false},
                         Case{"killed run's parts", false, true}}) {
     SCOPED_TRACE(c.name);
-    RecordingFixture f(nullptr, /*noisyFrames=*/true);
-    const std::filesystem::path clip = f.fakes.folder.path() / "small.mp4";
-    writeMovie(clip, 0.2, 64, 48);
-    SmallCopyCompressor compressor(clip);
-    f.change([&](CapturePreferences& p) {
-      p.filenamePattern = "Clip";
-      p.recording.systemAudio = false;
-      p.recording.autoCompress = c.compress;
-    });
+    ClipSaving saving(c.compress);
+    RecordingFixture& f = saving.f;
+    RecordingController::Services& services = saving.services;
     std::atomic<int> moves = 0;
-    RecordingController::Services services{f.fakes.makeFrameSource, f.fakes.makeAudioSource, &compressor,
-                                           f.fakes.paths.recordingScratchFolder(), f.fakes.paths.unsavedRecordingsFolder()};
     services.moveFile = [&moves](const std::filesystem::path& from, const std::filesystem::path& to) {
       ++moves;
       std::this_thread::sleep_for(std::chrono::milliseconds(1200));
@@ -682,6 +694,78 @@ TEST(RecordingController, SlowMovesLeaveTheGuiThreadFree) {
     } else {
       EXPECT_FALSE(recorder.lastError()) << *recorder.lastError();
       EXPECT_EQ(f.saved(), std::vector<std::filesystem::path>{f.fakes.saveFolder() / "Clip.mp4"});
+    }
+  }
+}
+
+// A run killed between its mover's two steps leaves the copy named in the
+// save folder and the recording still in its scratch folder. The next start
+// finishes that move: one file, a History entry for it, nothing kept in
+// Unsaved Recordings; it used to keep the recording there a second time. A
+// copy that never got its name, or another file under it, leaves the
+// recording to be kept as before, and the other file as it was.
+TEST(RecordingController, ARunKilledMidMoveEndsInOnePlaceAtTheNextStart) {
+  enum class Target { named, unnamed, other };
+  struct Case {
+    const char* name;
+    bool compress;
+    Target target;
+  };
+  for (const Case& c : {Case{"saved whole", false, Target::named}, Case{"compressed copy", true, Target::named},
+                        Case{"before the copy had its name", false, Target::unnamed},
+                        Case{"another file under its name", false, Target::other}}) {
+    SCOPED_TRACE(c.name);
+    ClipSaving saving(c.compress);
+    RecordingFixture& f = saving.f;
+    RecordingController::Services& services = saving.services;
+    const std::filesystem::path scratch = f.fakes.paths.recordingScratchFolder();
+    const std::filesystem::path crashed = f.fakes.folder.path() / "crashed";
+    // The first move into the save folder: what a crash after its copy got
+    // its name would leave of the scratch folders, kept aside.
+    services.moveFile = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+      if (to.parent_path() == f.fakes.saveFolder() && !std::filesystem::exists(crashed))
+        std::filesystem::copy(scratch, crashed, std::filesystem::copy_options::recursive);
+      return FileMove::withoutReplacing(from, to);
+    };
+    {
+      RecordingController recorder(f.recording(), services);
+      ASSERT_FALSE(recorder.start(f.display()));
+      RecordingFixture::run(0.6);
+      recorder.stop();
+      for (int i = 0; i < 3000 && recorder.isProcessing(); ++i) {
+        ModelFixture::settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_FALSE(recorder.isProcessing());
+    }
+    const std::filesystem::path saved = f.fakes.saveFolder() / "Clip.mp4";
+    ASSERT_EQ(f.saved(), std::vector<std::filesystem::path>{saved});
+    ASSERT_TRUE(std::filesystem::exists(crashed)) << "nothing was moved into the save folder";
+    // The crash's state: its scratch folders back, the copy named or not,
+    // and no entry in History, which the run would have made after the move.
+    f.recording().history().setHistory(CaptureHistory{});
+    std::filesystem::remove_all(scratch);
+    std::filesystem::rename(crashed, scratch);
+    if (c.target == Target::unnamed) std::filesystem::remove(saved);
+    if (c.target == Target::other) std::ofstream(saved, std::ios::trunc) << "another file";
+
+    RecordingController next(f.recording(), services);
+    const std::vector<std::filesystem::path> kept = RecordingFixture::recover(next);
+    ModelFixture::settle();
+    EXPECT_TRUE(ModelFixture::files(scratch).empty());
+    if (c.target == Target::named) {
+      EXPECT_TRUE(kept.empty()) << "kept again in " << kept.front();
+      EXPECT_EQ(f.saved(), std::vector<std::filesystem::path>{saved});
+      ASSERT_EQ(f.history().entries.size(), 1u);
+      EXPECT_EQ(f.history().entries.front().path, saved.string());
+      EXPECT_EQ(f.history().entries.front().kind, CaptureKind::recording);
+    } else {
+      EXPECT_EQ(kept.size(), 1u);
+      EXPECT_TRUE(f.history().entries.empty());
+      if (c.target == Target::other) {
+        std::ifstream in(saved);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another file");
+      }
     }
   }
 }

@@ -94,12 +94,17 @@ struct Session {
 };
 
 // A requestor that asks for `target`, takes the INCR announcement and then
-// no more: the owner's first piece stays where it put it.
-struct StalledRequestor {
+// a piece each `pace` for `takingFor` (none at all by default: the owner's
+// first piece stays where it put it).
+struct SlowRequestor {
   xcb_connection_t* c = nullptr;
   bool incr = false;
+  int pieces = 0;
+  // When the last piece came, counted from the announcement.
+  std::chrono::milliseconds lastPieceAt{0};
 
-  explicit StalledRequestor(const char* target) {
+  explicit SlowRequestor(const char* target, std::chrono::milliseconds pace = 0ms,
+                         std::chrono::milliseconds takingFor = 0ms) {
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -115,23 +120,40 @@ struct StalledRequestor {
     const xcb_atom_t property = atom("STALLED");
     xcb_convert_selection(c, window, atom("CLIPBOARD"), atom(target), property, XCB_CURRENT_TIME);
     xcb_flush(c);
-    auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
+    // Read and deleted: the owner sends its next piece.
+    auto take = [&] {
+      Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+          c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr)};
+      xcb_flush(c);
+      return reply ? reply->type : xcb_atom_t(XCB_NONE);
+    };
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    std::optional<std::chrono::steady_clock::time_point> announced;
+    auto end = now() + 10s;
+    while (now() < end) {
       XcbEvent event(xcb_poll_for_event(c));
       if (event.p == nullptr) {
         std::this_thread::sleep_for(5ms);
         continue;
       }
-      if (event.type() != XCB_SELECTION_NOTIFY) continue;
-      // Read and deleted: the owner sends its first piece, which is never taken.
-      Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-          c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr)};
-      incr = reply && reply->type == atom("INCR");
-      xcb_flush(c);
-      return;
+      if (!announced) {
+        if (event.type() != XCB_SELECTION_NOTIFY) continue;
+        incr = take() == atom("INCR");
+        if (!incr || takingFor == 0ms) return;
+        announced = now();
+        end = *announced + takingFor;
+        continue;
+      }
+      if (event.type() != XCB_PROPERTY_NOTIFY) continue;
+      auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event.p);
+      if (change->atom != property || change->state != XCB_PROPERTY_NEW_VALUE) continue;
+      std::this_thread::sleep_for(pace);
+      take();
+      ++pieces;
+      lastPieceAt = std::chrono::duration_cast<std::chrono::milliseconds>(now() - *announced);
     }
   }
-  ~StalledRequestor() {
+  ~SlowRequestor() {
     if (c != nullptr) xcb_disconnect(c);
   }
 };
@@ -182,13 +204,33 @@ TEST(X11ClipboardOwner, ARequestorThatStallsMidTransferDoesntHoldUpTheNextPaste)
   auto* copy = new FileImageCopy(CopyFile(s.write("Big.png", png)), nullptr);
   owner.set(copy);
   ASSERT_TRUE(s.served(owner, copy));
-  StalledRequestor stalled("image/png");
+  SlowRequestor stalled("image/png");
   ASSERT_TRUE(stalled.incr) << "the stalled requestor was offered pieces";
   for (int i = 0; i < 2; ++i) {
     Pasted pasted = s.paste("image/png");
     EXPECT_EQ(pasted.exitCode, 0);
     EXPECT_TRUE(pasted.out == png);
   }
+}
+
+// A requestor that takes each piece just inside the deadline is left once
+// the whole transfer has taken longer than the whole deadline, and the next
+// paste is answered.
+TEST(X11ClipboardOwner, ARequestorThatTricklesIsLeftAtTheWholeDeadline) {
+  Session s;
+  ASSERT_TRUE(s.server.ok()) << "no Xvfb";
+  const QByteArray png = noise(4 * 1024 * 1024 + 5, 9);
+  X11ClipboardOwner owner(400ms, 1500ms);
+  auto* copy = new FileImageCopy(CopyFile(s.write("Big.png", png)), nullptr);
+  owner.set(copy);
+  ASSERT_TRUE(s.served(owner, copy));
+  SlowRequestor trickling("image/png", 250ms, 4000ms);
+  ASSERT_TRUE(trickling.incr);
+  EXPECT_GT(trickling.pieces, 2) << "each piece came inside the deadline";
+  EXPECT_LT(trickling.lastPieceAt, 2000ms) << trickling.pieces << " pieces, still sent after the whole deadline";
+  Pasted pasted = s.paste("image/png");
+  EXPECT_EQ(pasted.exitCode, 0);
+  EXPECT_TRUE(pasted.out == png);
 }
 
 // The copy is the file as copied: an edit saved over it (a new file put in

@@ -1,6 +1,8 @@
 // Runs against a real X server (Xvfb in CI); labelled x11.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -74,6 +76,46 @@ TEST(X11ShmGrabber, OnlyAnOpaqueGrabSetsTheFourthByte) {
       EXPECT_EQ(colours.pixel(x, y) & 0xffffff, opaque->pixel(x, y) & 0xffffff) << x << "," << y;
       EXPECT_EQ(qAlpha(opaque->pixel(x, y)), 255) << x << "," << y;
     }
+}
+
+// A grab of most of the screen, many megabytes, at a width that is no
+// multiple of four pixels, reads what the server's own GetImage reads of the
+// same rectangle, pixel for pixel, with every pixel opaque; windows of many
+// colours lie across it from top to bottom.
+TEST(X11ShmGrabber, ALargeGrabReadsWhatTheServerReadsEverywhere) {
+  x11test::TestWindows windows;
+  ASSERT_TRUE(windows.ok()) << "no X server";
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(windows.get())).data;
+  const int w = screen->width_in_pixels - 3, h = screen->height_in_pixels - 1;
+  for (int top = 0, i = 0; top < h; top += 37, ++i)
+    windows.add((i * 53) % (w / 2), top, w / 3, 41, 0x10204u * static_cast<std::uint32_t>(i * 7 + 1) & 0xffffff);
+  windows.sync();
+  X11ShmGrabber grabber(windows.get());
+  for (auto padding : {X11ShmGrabber::Padding::opaque, X11ShmGrabber::Padding::asServed}) {
+    SCOPED_TRACE(padding == X11ShmGrabber::Padding::opaque ? "opaque" : "as served");
+    std::optional<const QImage> image = grabber.grab(windows.root(), 1, 1, w, h, {}, padding);
+    ASSERT_TRUE(image);
+    xcb_get_image_reply_t* plain = xcb_get_image_reply(
+        windows.get(),
+        xcb_get_image(windows.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, windows.root(), 1, 1, static_cast<uint16_t>(w),
+                      static_cast<uint16_t>(h), ~0u),
+        nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(xcb_get_image_data_length(plain)), std::size_t(w) * h * 4);
+    const auto* served = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(plain));
+    int wrong = 0;
+    for (int y = 0; y < h && wrong < 5; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(image->constScanLine(y));
+      for (int x = 0; x < w && wrong < 5; ++x) {
+        const std::uint32_t expected = served[std::size_t(y) * w + x] & 0xffffff;
+        const bool right = (row[x] & 0xffffff) == expected &&
+                           (padding != X11ShmGrabber::Padding::opaque || row[x] >> 24 == 0xff);
+        if (!right) ADD_FAILURE() << x << "," << y << ": " << std::hex << row[x] << " for " << expected;
+        wrong += !right;
+      }
+    }
+    std::free(plain);
+  }
 }
 
 TEST(X11ShmGrabber, GrowsItsSegmentForALargerArea) {

@@ -4,6 +4,7 @@
 // settings it starts on, and its end; with the small tools such tests use to
 // run peers and wait for what they write.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -206,6 +207,17 @@ class LaunchedApp : public ::testing::Test {
     fs::remove(stallLog(), ignored);
   }
   std::vector<std::string> stallsReported;
+
+  // Every folder under the home, with its mode.
+  std::vector<std::pair<fs::path, unsigned>> foldersUnderHome() const {
+    std::vector<std::pair<fs::path, unsigned>> out;
+    for (const auto& entry : fs::recursive_directory_iterator(home, fs::directory_options::skip_permission_denied)) {
+      struct stat info {};
+      if (::lstat(entry.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        out.emplace_back(entry.path(), info.st_mode & 07777);
+    }
+    return out;
+  }
 
   // Where the application reads its settings.
   virtual fs::path configFolder() const = 0;

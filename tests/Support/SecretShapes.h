@@ -166,20 +166,26 @@ inline void expectHiddenPageText(const std::string& text, const std::string& wha
   EXPECT_NE(text.find("passed"), std::string::npos) << what << " hides too much: " << text;
 }
 
-// Whether the search index in `dataFolder` holds the text of `file`, its
-// line with nothing to hide among it.
-inline bool indexedWithText(const std::filesystem::path& dataFolder, const std::filesystem::path& file) {
+// The text the search index in `dataFolder` holds for `file`; empty when it
+// holds none.
+inline std::string indexedText(const std::filesystem::path& dataFolder, const std::filesystem::path& file) {
   auto index = json::parse(slurpText(dataFolder / "Pictrove" / "SearchIndex.json"));
-  if (!index) return false;
-  bool found = false;
+  if (!index) return {};
+  std::string text;
   std::function<void(const Json&)> look = [&](const Json& v) {
     if (v.is_object() && v.contains("path") && v["path"] == file.string() && v.contains("text"))
-      found = v["text"].get<std::string>().find("finished") != std::string::npos;
+      text = v["text"].get<std::string>();
     else if (v.is_object() || v.is_array())
       for (const auto& item : v) look(item);
   };
   look(*index);
-  return found;
+  return text;
+}
+
+// Whether the search index in `dataFolder` holds the text of `file`, its
+// line with nothing to hide among it.
+inline bool indexedWithText(const std::filesystem::path& dataFolder, const std::filesystem::path& file) {
+  return indexedText(dataFolder, file).find("finished") != std::string::npos;
 }
 
 // An agent's requests, each answered once the person allows it in the
@@ -243,7 +249,11 @@ inline void expectNoRoadHandsASecret(AgentRoads& roads, const QStringList& shotW
   const std::string spoken = roads.approvedOutput({"last", "--ocr"});
   EXPECT_NE(spoken.find(std::to_string(hidden) + " areas hidden"), std::string::npos) << spoken;
   EXPECT_EQ(spoken.find("nothing sensitive found"), std::string::npos) << spoken;
-  expectHiddenText(spoken, "last --ocr as printed");
+  // Its "file:" line names a folder by a random id, which may hold a piece
+  // ("4111"): only what follows it is read off the picture.
+  const std::size_t fileLine = spoken.find("file: ");
+  const std::size_t afterFile = fileLine == std::string::npos ? 0 : spoken.find('\n', fileLine);
+  expectHiddenText(afterFile == std::string::npos ? std::string() : spoken.substr(afterFile), "last --ocr as printed");
 
   // The same over MCP.
   Json ocr = roads.approvedTool("ocr_last", Json::object());
@@ -283,11 +293,15 @@ inline void expectNoRoadHandsASecret(AgentRoads& roads, const QStringList& shotW
   // snippets show none of it.
   EXPECT_TRUE(waitFor([&] { return indexedWithText(home / "data", shown); }, std::chrono::milliseconds(60000)))
       << "the plain shot wasn't indexed with its text";
+  // Where the index's own reading holds secrets, the snippets must show
+  // "[hidden]" in their place; a reading that missed them all (small light
+  // type on dark) has nothing for a snippet to give away.
+  const bool indexHoldsSecrets = !joined(piecesIn(flattened(indexedText(home / "data", shown)))).empty();
   for (const char* query : {"finished", "Authorization", "password", "postgres", "clone"}) {
     Json search = roads.approved({"history", "search", "--json", "--", query});
     expectHiddenText(search.dump(), std::string("history search ") + query);
     EXPECT_FALSE(search.value("matches", Json::array()).empty()) << query << ": " << search.dump();
-    EXPECT_NE(search.dump().find("[hidden]"), std::string::npos) << query << ": " << search.dump();
+    if (indexHoldsSecrets) EXPECT_NE(search.dump().find("[hidden]"), std::string::npos) << query << ": " << search.dump();
     Json found = roads.approvedTool("search_captures", {{"query", query}});
     ASSERT_TRUE(found.is_object()) << "no answer";
     expectHiddenText(found["content"][0]["text"].get<std::string>(), std::string("search_captures ") + query);

@@ -170,7 +170,9 @@ void PortalRequest::onResponse(uint response, const QVariantMap& results) {
 }
 
 void PortalRequest::take(PortalResponse response) {
-  if (response.ok()) return finish(std::move(response));
+  // Only a Cancel can be a dying backend's last word: any other answer is
+  // the portal's own.
+  if (response.outcome != PortalResponse::Outcome::cancelled) return finish(std::move(response));
   QTimer::singleShot(refusalGrace, this, [this, response = std::move(response)] {
     if (done_) finish(response);
   });

@@ -202,6 +202,9 @@ void ScreenCastSession::fail(const PortalResponse& response) {
 void ScreenCastSession::onClosed(const QVariantMap&) {
   // Any program on the bus can send the signal; only the portal's counts.
   if (!calledFromDBus() || message().service() != portal_) return;
+  // Closed while a request still waits for its answer: the desktop never
+  // shared the screen, whatever came first, its refusal or this.
+  if (pending_) return end("The desktop couldn't share the screen.");
   end("The desktop stopped sharing the screen.");
 }
 

@@ -200,6 +200,60 @@ TEST_F(KilledApp, AMoverKilledBetweenItsTwoStepsLeavesOneFileAndOneEntry) {
   }
 }
 
+// A recording's mover killed with the application between its two steps,
+// on a save folder of another disk: the video has its name there, the
+// recording is still in its scratch folder. The next start finishes that
+// move: one video, one History entry, nothing in Unsaved Recordings (where
+// it used to keep the recording a second time, with no entry).
+TEST_F(KilledApp, ARecordingsMoverKilledBetweenItsTwoStepsLeavesOneFileAndOneEntry) {
+  SmallDisk disk("64m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path folder = disk.path() / "Recordings";
+  const fs::path scratch = home / "cache" / "pictrove" / "Pictrove Recordings";
+  const fs::path unsaved = home / "data" / "Pictrove" / "Unsaved Recordings";
+  auto videos = [](const fs::path& in) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(in, error))
+      if (entry.path().extension() == ".mp4") found.push_back(entry.path());
+    return found;
+  };
+  const std::string recordingSettings =
+      R"({"preferences.v1": {"hasCompletedOnboarding": true, "saveFolderPath": ")" + folder.string() +
+      R"(", "afterScreenshot": "quickAccess", "quickAccessAutoDismiss": 0, "recording": {"countdownSeconds": 0}}})";
+  extraEnvironment = {{"LD_PRELOAD", PICTROVE_KILL_THE_MOVER},
+                      {"PICTROVE_TEST_KILL_MOVER", "both"},
+                      {"PICTROVE_TEST_KILL_MOVER_MARK", QString::fromStdString((home / "killed").string())},
+                      {"PICTROVE_TEST_KILL_MOVER_IN", "/Pictrove Recordings/"},
+                      {"ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0"}};
+  launchWith(recordingSettings);
+  pickRecordingArea();
+  ASSERT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Recording Border$"); })) << "no recording";
+  std::this_thread::sleep_for(2s);
+  press("ctrl+shift+6");
+  ASSERT_TRUE(app->waitForFinished(int(apptest::scaled(30000ms).count()))) << "the application wasn't killed with its mover";
+  app.reset();
+  ASSERT_EQ(videos(folder).size(), 1u) << "the copy never got its name";
+  ASSERT_FALSE(videos(scratch).empty()) << "the crash left no recording in its scratch folder";
+
+  extraEnvironment.clear();
+  launchWith(recordingSettings);
+  EXPECT_TRUE(waitFor([&] { return videos(scratch).empty() && history().size() == 1; }, 20s))
+      << "the next start didn't finish the move";
+  std::this_thread::sleep_for(1s);
+  const std::vector<fs::path> files = videos(folder);
+  ASSERT_EQ(files.size(), 1u) << "the recording is in the save folder twice";
+  const std::vector<HistoryEntry> entries = history();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(fs::path(entries.front().path), files.front());
+  EXPECT_TRUE(videos(unsaved).empty()) << "kept in Unsaved Recordings as well";
+  ToolRun probe = run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                  QString::fromStdString(files.front().string())});
+  EXPECT_EQ(probe.exitCode, 0) << probe.errors.toStdString();
+  EXPECT_GT(probe.output.trimmed().toDouble(), 1.0);
+  quit();
+}
+
 // A save folder on a 1 MB disk: an earlier capture fills most of it, so the
 // next no longer fits.
 TEST_F(AppOnX11, AFullSaveFolderHoldsTheCaptureAndTouchesNothingSaved) {

@@ -95,5 +95,32 @@ TEST_F(DesktopCoverOnX11, WithoutAPublishedPictureOutsideGnomeTheRecordingGoesOn
   EXPECT_TRUE(qRed(*inVideo) > 200 && qGreen(*inVideo) < 60 && qBlue(*inVideo) > 200) << std::hex << *inVideo;
 }
 
+// GNOME publishing no root picture: its settings name the picture, a file
+// several megabytes large, which is read and decoded off the GUI thread. The
+// cover shows it over the icons, and the GUI never stood still over 100 ms
+// for it (it stood 300 ms and more while the picture was decoded).
+TEST_F(DesktopCoverOnX11, GnomesPictureIsReadOffTheGuiThreadAndCoversTheIcons) {
+  extraEnvironment["XDG_CURRENT_DESKTOP"] = "GNOME";
+  ASSERT_NO_FATAL_FAILURE(launchOverIcons({"--unpublished"}));
+  // The start's stand-stills, and the first picker's, are the session
+  // tests' to count: from the picker's second showing on.
+  std::this_thread::sleep_for(1s);
+  press("ctrl+shift+4");
+  pickerOpens();
+  press("Escape");
+  ASSERT_TRUE(waitFor([] { return !visibleWindowNamed("^Pictrove Picker$"); })) << "the picker stayed";
+  std::this_thread::sleep_for(500ms);
+  reportStalls();
+  stallsReported.clear();
+  recordTheArea();
+  EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^Pictrove Desktop Cover$"); }, 10s)) << "no cover";
+  EXPECT_TRUE(waitFor([] { return !isMagenta(screen().pixel(92, 92)); }, 10s)) << "the icons still show";
+  std::this_thread::sleep_for(1500ms);
+  press("ctrl+shift+6");
+  ASSERT_TRUE(waitFor([&] { return !history().empty(); }, 60s)) << "the recording wasn't saved";
+  quit();
+  for (const std::string& stall : stallsOver(apptest::scaled(100ms))) ADD_FAILURE() << stall;
+}
+
 }  // namespace
 }  // namespace pictrove::x11test

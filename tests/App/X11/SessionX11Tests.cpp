@@ -2,8 +2,6 @@
 // nothing in it yet: the first start, then captures, History and its
 // search, Search Captures, a recording, Settings and a quit, as a person
 // spends half an hour on them, pressed closer together. Labelled x11.
-#include <sys/stat.h>
-
 #include "tests/App/X11/AppSession.h"
 
 namespace pictrove::x11test {
@@ -40,17 +38,6 @@ class SessionOnX11 : public AppOnX11 {
     xdotool({"type", "--delay", "20", action});
     press("Return");
     std::this_thread::sleep_for(1s);
-  }
-
-  // Every folder under the home, with its mode.
-  std::vector<std::pair<fs::path, unsigned>> folders() const {
-    std::vector<std::pair<fs::path, unsigned>> out;
-    for (const auto& entry : fs::recursive_directory_iterator(home, fs::directory_options::skip_permission_denied)) {
-      struct stat info {};
-      if (::lstat(entry.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        out.emplace_back(entry.path(), info.st_mode & 07777);
-    }
-    return out;
   }
 };
 
@@ -140,7 +127,7 @@ TEST_F(SessionOnX11, AnOrdinarySessionNeverStandsStillAndMakesOnlyPrivateFolders
   quit();
 
   for (const std::string& stall : stallsOver(apptest::scaled(100ms))) ADD_FAILURE() << stall;
-  for (const auto& [folder, mode] : folders())
+  for (const auto& [folder, mode] : foldersUnderHome())
     EXPECT_EQ(mode, 0700u) << folder << " is " << std::oct << mode;
 }
 

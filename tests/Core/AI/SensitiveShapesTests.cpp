@@ -94,6 +94,8 @@ TEST(SensitiveShapes, HidesValuesTheReaderSplitOrMisread) {
       {"card digits misread past the check", "card 4111 1141 1411 1111 Build", "card [hidden] Build"},
       {"a card of 4-6-5", "amex 3782 822463 10005.", "amex [hidden]."},
       {"card digits misread into other groups", "card 4111 1111-111 111 DATABASE", "card [hidden] DATABASE"},
+      {"a random key split, its prefix misread", "google AlzaSyB3kLmQ8vTwZr3NbY6pHs 1dJcXw9fT2a Build",
+       "google [hidden] Build"},
       {"a colon misread before Bearer", "Authorization? Bearer tk?ml2vL9xZ4nBScli1yH5 jF3dS6a", "Authorization? Bearer [hidden]"},
   };
   for (const auto& c : cases) EXPECT_EQ(hidden(c.text), c.hidden) << c.name;
