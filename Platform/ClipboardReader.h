@@ -42,6 +42,9 @@ class ClipboardReader {
 
   virtual ~ClipboardReader() = default;
 
+  // Whether this way to the clipboard is open now; one that isn't answers
+  // every question `unreachable`.
+  virtual bool reachable() const { return true; }
   virtual void types(Background::Guard owner, std::function<void(Types)> then) = 0;
   // At most `limit` bytes: more is tooLarge, and the owner is left there.
   virtual void bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,

@@ -61,9 +61,8 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
                             std::holds_alternative<AgentAction::Record>(action);
   if (takesPicture) {
     // A recording the desktop shares apart from its stills is asked for as it starts.
-    DesktopBackend* desktop = uses_.desktop;
-    const bool needsStills = !std::holds_alternative<AgentAction::Record>(action) || desktop == nullptr ||
-                             desktop->recordsFromStills();
+    const bool needsStills =
+        !std::holds_alternative<AgentAction::Record>(action) || uses_.desktop.recordsFromStills();
     if (needsStills && !uses_.screen.probeGrab()) throw AgentFailure(AgentRefusal::Kind::noScreenAccess);
     const RecordingController& recorder = uses_.recorder;
     if (uses_.state.isPicking() || recorder.isRecording() || recorder.isStarting() || recorder.isProcessing() ||
@@ -79,7 +78,7 @@ AgentPlan AgentController::prepare(const AgentCommand& command) {
       // No window list to match the name in: say so, rather than "no match"
       // (a Wayland desktop's own window manager may still list them: KWin).
       auto windows = uses_.screen.windowsFrontToBack();
-      if (windows.empty() && uses_.desktop != nullptr && uses_.desktop->abilities().withheld(DesktopAbility::windowList))
+      if (windows.empty() && uses_.desktop.abilities().withheld(DesktopAbility::windowList))
         throw AgentFailure(AgentRefusal::Kind::windowsWithheld);
       auto own = uses_.screen.ownPid();
       auto match = AgentTargets::matchWindow(window->name, windows, own);

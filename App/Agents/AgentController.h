@@ -98,8 +98,8 @@ class AgentController final : public QObject {
     Alerts& alerts;
     // Search, Copy Text and redaction.
     AIController& ai;
-    // The desktop session; null in tests that set none.
-    DesktopBackend* desktop = nullptr;
+    // The desktop session.
+    DesktopBackend& desktop;
   };
 
   // What lies beyond the agents; each must be set.

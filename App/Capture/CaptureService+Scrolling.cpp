@@ -16,7 +16,7 @@ namespace pictrove {
 PointerInput& CaptureService::pointerInput() {
   if (!ownPointerInput_) {
     if (makePointerInput) ownPointerInput_ = makePointerInput();
-    else if (uses_.desktop != nullptr) ownPointerInput_ = uses_.desktop->makePointerInput();
+    else ownPointerInput_ = uses_.desktop.makePointerInput();
     // Where nothing takes posted events, Scroll for Me is not offered.
     if (!ownPointerInput_) ownPointerInput_ = std::make_unique<NoPointerInput>();
   }

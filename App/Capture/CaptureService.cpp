@@ -43,7 +43,7 @@ CaptureService::~CaptureService() {
 const CapturePreferences& CaptureService::preferences() const { return uses_.state.preferences(); }
 
 DesktopAbilities CaptureService::abilities() const {
-  return uses_.desktop != nullptr ? uses_.desktop->abilities() : DesktopAbilities{};
+  return uses_.desktop.abilities();
 }
 
 std::optional<std::string> CaptureService::withheld(DesktopAbility ability) const {

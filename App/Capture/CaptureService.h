@@ -90,8 +90,8 @@ class CaptureService final : public QObject {
     AIController& ai;
     // The cards and the editor a capture is handed to, once they are up.
     const ShellWindows& windows;
-    // The session's backend; null in tests that set none.
-    DesktopBackend* desktop = nullptr;
+    // The session's backend.
+    DesktopBackend& desktop;
   };
 
   // What lies beyond the flows, much of it made on first use; each must be set.

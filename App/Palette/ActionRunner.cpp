@@ -268,12 +268,10 @@ bool ActionRunner::runIfEnabled(const ActionID& id, const PaletteTarget& target)
 }
 
 ActionsInThisBuild::NotHere ActionRunner::notHere() const {
-  std::optional<DesktopAbilities> desktop;
-  if (uses_.desktop != nullptr) desktop = uses_.desktop->abilities();
   std::optional<std::string> updates = uses_.updates.unavailable();
-  return [desktop = std::move(desktop), updates = std::move(updates)](const ActionID& id) -> std::optional<std::string> {
+  return [desktop = uses_.desktop.abilities(), updates = std::move(updates)](const ActionID& id) {
     if (id == ActionID::checkForUpdates) return updates;
-    return desktop ? desktop->withheld(id) : std::nullopt;
+    return desktop.withheld(id);
   };
 }
 

@@ -70,8 +70,8 @@ class ActionRunner final : public QObject {
     DesktopService& desktopService;
     // The cards and the notch, once the shell has them.
     const ShellWindows& windows;
-    // The session's backend, for what it withholds; null in tests that set none.
-    const DesktopBackend* desktop = nullptr;
+    // The session's backend, for what it withholds.
+    const DesktopBackend& desktop;
     // What the clipboard offers; null in tests that set none.
     ClipboardContents* clipboard = nullptr;
   };

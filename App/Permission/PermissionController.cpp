@@ -27,15 +27,13 @@ PermissionController::PermissionController(Uses uses, Hooks hooks)
 PermissionController::~PermissionController() = default;
 
 PermissionGuide::Desktop PermissionController::desktop() const {
-  DesktopBackend* desktop = uses_.desktop;
-  return desktop != nullptr && desktop->kind() == DesktopKind::wayland ? PermissionGuide::Desktop::wayland
-                                                                        : PermissionGuide::Desktop::x11;
+  return uses_.desktop.kind() == DesktopKind::wayland ? PermissionGuide::Desktop::wayland
+                                                      : PermissionGuide::Desktop::x11;
 }
 
 PermissionGuide::Tray PermissionController::tray() const {
-  DesktopBackend* desktop = uses_.desktop;
-  return desktop != nullptr && desktop->abilities().tray() == TrayPlace::gnomeTopBar ? PermissionGuide::Tray::gnomeTopBar
-                                                                                     : PermissionGuide::Tray::panel;
+  return uses_.desktop.abilities().tray() == TrayPlace::gnomeTopBar ? PermissionGuide::Tray::gnomeTopBar
+                                                                    : PermissionGuide::Tray::panel;
 }
 
 ScreenRecordingSignals PermissionController::gatherSignals() {
@@ -148,8 +146,7 @@ void PermissionController::pollTick() {
 }
 
 bool PermissionController::welcomeAddsShortcuts() const {
-  DesktopBackend* desktop = uses_.desktop;
-  return firstRun_ && desktop != nullptr && desktop->abilities().shortcuts == DesktopBackend::ShortcutWay::desktopBindings;
+  return firstRun_ && uses_.desktop.abilities().shortcuts == DesktopBackend::ShortcutWay::desktopBindings;
 }
 
 void PermissionController::askDesktop() {

@@ -43,8 +43,8 @@ class PermissionController final : public QObject {
     DesktopShortcutService& desktopShortcuts;
     // Tells why the desktop couldn't forget its answer.
     DesktopService& desktopService;
-    // The session's backend; null in tests that set none.
-    DesktopBackend* desktop = nullptr;
+    // The session's backend.
+    DesktopBackend& desktop;
   };
 
   // What lies beyond the guide; each must be set.

@@ -250,8 +250,8 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   ScreenBackend& screen = service_.desktop().screen;
   // On X11 the permission is whether a grab works at all; a desktop that
   // shares its screen for recordings apart asks as this one starts.
-  DesktopBackend* desktop = service_.desktop().backend;
-  if ((desktop == nullptr || desktop->recordsFromStills()) && !screen.probeGrab())
+  DesktopBackend& desktop = service_.desktop().backend;
+  if (desktop.recordsFromStills() && !screen.probeGrab())
     return fail(RecordingError::screenRecordingDenied());
 
   auto planned = planFor(target, options);
@@ -336,7 +336,7 @@ std::optional<RecordingError> RecordingController::start(const RecordingTarget& 
   // An area's border lies just outside it; a whole display gets none, since
   // X11 can't leave a window out of the recording. Where the desktop places
   // windows itself, the border could land inside the area: none either.
-  const bool placesWindows = desktop == nullptr || desktop->ownWindows().placesWindows();
+  const bool placesWindows = desktop.ownWindows().placesWindows();
   if (target.kind == RecordingTarget::Kind::area && placesWindows) {
     Rect grown(local.minX() - 2, local.minY() - 2, local.width() + 4, local.height() + 4);
     session->border = std::make_unique<RecordingBorderWindow>(

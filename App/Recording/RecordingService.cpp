@@ -75,7 +75,7 @@ const CapturePreferences& RecordingService::preferences() const { return state_.
 void RecordingService::setPreferences(CapturePreferences preferences) { state_.setPreferences(std::move(preferences)); }
 
 DesktopAbilities RecordingService::abilities() const {
-  return desktop_.backend != nullptr ? desktop_.backend->abilities() : DesktopAbilities{};
+  return desktop_.backend.abilities();
 }
 
 RecordingStage& RecordingService::stage() {
@@ -85,8 +85,8 @@ RecordingStage& RecordingService::stage() {
       focusSwitch().run(name, on, std::move(done));
     };
     stage_->makeInputSource = services_.makeInputSource;
-    if (!stage_->makeInputSource && desktop_.backend != nullptr)
-      stage_->makeInputSource = [backend = desktop_.backend] { return backend->makeInputSource(); };
+    if (!stage_->makeInputSource)
+      stage_->makeInputSource = [&backend = desktop_.backend] { return backend.makeInputSource(); };
     stage_->makeCameraFeed = services_.makeCameraFeed ? services_.makeCameraFeed : makeQtCameraFeed;
   }
   return *stage_;
@@ -108,10 +108,8 @@ ReproController& RecordingService::repro() {
   if (!repro_) {
     auto makeInput = services_.makeReproInput;
     if (!makeInput)
-      makeInput = [this]() -> std::unique_ptr<ReproInput> {
-        auto source = desktop_.backend != nullptr ? desktop_.backend->makeInputSource() : nullptr;
-        if (!source) return nullptr;
-        return std::make_unique<DesktopReproInput>(std::move(source), desktop_.elementReader);
+      makeInput = [this] {
+        return DesktopReproInput::from(desktop_.backend.makeInputSource(), desktop_.elementReader);
       };
     repro_ = std::make_unique<ReproController>(*this, std::move(makeInput));
   }
@@ -138,8 +136,7 @@ void RecordingService::toggleRecording() {
   // Where the desktop shares its screen for recordings apart from its stills,
   // refused stills don't stop one: the desktop asks as it starts. Without a
   // compositor the pick is over stills all the same.
-  const bool needsStills =
-      desktop_.backend == nullptr || desktop_.backend->recordsFromStills() || !desktop_.screen.composites();
+  const bool needsStills = desktop_.backend.recordsFromStills() || !desktop_.screen.composites();
   if (needsStills && !handoff_.beginCapture()) return;
   if (!needsStills) {
     state_.setPicking(true);

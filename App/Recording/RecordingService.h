@@ -92,8 +92,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
     AgentToast& toast;
     // The cards a recording is handed to, once they are up.
     const ShellWindows& windows;
-    // The session's backend; null in tests that set none.
-    DesktopBackend* backend = nullptr;
+    // The session's backend.
+    DesktopBackend& backend;
   };
 
   // Where recordings take their pictures, sound and presses; null gives the

@@ -9,6 +9,11 @@ DesktopReproInput::DesktopReproInput(std::unique_ptr<InputSource> source, Elemen
 
 DesktopReproInput::~DesktopReproInput() { stop(); }
 
+std::unique_ptr<ReproInput> DesktopReproInput::from(std::unique_ptr<InputSource> source, ElementReader& reader) {
+  if (!source) return nullptr;
+  return std::make_unique<DesktopReproInput>(std::move(source), reader);
+}
+
 void DesktopReproInput::start(Clicks clicks, Keys keys) {
   stop();
   answers_ = std::make_unique<QObject>();

@@ -17,6 +17,8 @@ class DesktopReproInput final : public ReproInput {
  public:
   DesktopReproInput(std::unique_ptr<InputSource> source, ElementReader& reader);
   ~DesktopReproInput() override;
+  // None without a source: the desktop doesn't tell us the presses.
+  static std::unique_ptr<ReproInput> from(std::unique_ptr<InputSource> source, ElementReader& reader);
 
   void start(Clicks clicks, Keys keys) override;
   void stop() override;

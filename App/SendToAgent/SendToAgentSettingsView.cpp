@@ -68,7 +68,8 @@ QPushButton* destinationRow(const AgentDestination& destination, bool isDefault,
 
 }  // namespace
 
-SendToAgentSettingsView::SendToAgentSettingsView(AppState& state, AppPaths paths) : SettingsForm(state, nullptr) {
+SendToAgentSettingsView::SendToAgentSettingsView(AppState& state, DesktopBackend& desktop, AppPaths paths)
+    : SettingsForm(state, desktop) {
   setObjectName(QStringLiteral("sendToAgentSettings"));
 
   QFormLayout* shortcut = section(tr("Shortcut"));

@@ -21,7 +21,7 @@ class SendToAgentSettingsView final : public SettingsForm {
 
  public:
   // `paths` give the folders a destination's Folder row shows.
-  SendToAgentSettingsView(AppState& state, AppPaths paths);
+  SendToAgentSettingsView(AppState& state, DesktopBackend& desktop, AppPaths paths);
 
   const std::optional<Uuid>& selection() const { return selection_; }
   // What a row click does: the selected row clears the selection.

@@ -15,8 +15,9 @@ namespace {
 constexpr qsizetype pastedKeyLimit = 64 * 1024;
 }  // namespace
 
-AISettingsView::AISettingsView(AppState& state, AIController& ai, ClipboardContents* clipboard)
-    : SettingsForm(state, nullptr), ai_(ai) {
+AISettingsView::AISettingsView(AppState& state, DesktopBackend& desktop, AIController& ai,
+                               ClipboardContents* clipboard)
+    : SettingsForm(state, desktop), ai_(ai) {
   QFormLayout* intro = section(QString());
   caption(intro, tr("On this computer unless you pick otherwise"), MakerPalette::ink);
   caption(intro,

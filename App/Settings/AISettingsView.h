@@ -27,7 +27,7 @@ class AISettingsView final : public SettingsForm {
  public:
   // `makeAI` gives the AI controller, made with the tab if it isn't yet.
   // `clipboard` may be null: a key is then pasted from Qt's clipboard.
-  AISettingsView(AppState& state, AIController& ai, ClipboardContents* clipboard = nullptr);
+  AISettingsView(AppState& state, DesktopBackend& desktop, AIController& ai, ClipboardContents* clipboard = nullptr);
 
   sibra::SibraAISettingsSection& engineSection() const { return *engineSection_; }
   QComboBox* translateInto() const { return translateInto_; }

@@ -25,9 +25,9 @@ constexpr std::uint32_t forwardDeleteCode = 117;
 
 }  // namespace
 
-ActionSettingsView::ActionSettingsView(AppState& state, HotkeyCenter& hotkeys, HotkeyBackend& backend,
-                                       std::function<void(SettingsTab)> showSettings)
-    : SettingsForm(state, nullptr),
+ActionSettingsView::ActionSettingsView(AppState& state, DesktopBackend& desktop, HotkeyCenter& hotkeys,
+                                       HotkeyBackend& backend, std::function<void(SettingsTab)> showSettings)
+    : SettingsForm(state, desktop),
       hotkeys_(hotkeys),
       backend_(backend),
       showSettings_(std::move(showSettings)),

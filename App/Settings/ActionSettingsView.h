@@ -27,7 +27,7 @@ class ActionSettingsView final : public SettingsForm {
  public:
   // `backend` reads the keys a shortcut is recorded with; `showSettings`
   // opens another tab.
-  ActionSettingsView(AppState& state, HotkeyCenter& hotkeys, HotkeyBackend& backend,
+  ActionSettingsView(AppState& state, DesktopBackend& desktop, HotkeyCenter& hotkeys, HotkeyBackend& backend,
                      std::function<void(SettingsTab)> showSettings);
   ~ActionSettingsView() override;
 

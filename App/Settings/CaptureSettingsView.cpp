@@ -12,7 +12,7 @@
 
 namespace pictrove {
 
-CaptureSettingsView::CaptureSettingsView(AppState& state, DesktopBackend* desktop, AccessibilityProbe& accessibility)
+CaptureSettingsView::CaptureSettingsView(AppState& state, DesktopBackend& desktop, AccessibilityProbe& accessibility)
     : SettingsForm(state, desktop) {
   setObjectName(QStringLiteral("captureSettings"));
   QFormLayout* shots = section(tr("Screenshots"));

@@ -12,7 +12,7 @@ class CaptureSettingsView final : public SettingsForm {
 
  public:
   // `accessibility` says whether keys can be pressed and elements read here.
-  CaptureSettingsView(AppState& state, DesktopBackend* desktop, AccessibilityProbe& accessibility);
+  CaptureSettingsView(AppState& state, DesktopBackend& desktop, AccessibilityProbe& accessibility);
 };
 
 }  // namespace pictrove

@@ -22,8 +22,7 @@ DesktopKeysSection::DesktopKeysSection(SettingsForm& form, DefaultsStore& defaul
                                        const std::function<std::unique_ptr<DesktopScreenshotKeys>()>& makeKeys,
                                        std::function<void()> registerHotkeys)
     : QObject(&form), form_(form), defaults_(defaults), registerHotkeys_(std::move(registerHotkeys)) {
-  if (makeKeys) keys_ = makeKeys();
-  if (!keys_) keys_ = makeDesktopScreenshotKeys(form.abilities().names);
+  keys_ = makeKeys();
   desktop_ = keys_->desktop();
 
   QFormLayout* section = form.section(tr("The desktop's screenshot keys"));

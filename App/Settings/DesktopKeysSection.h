@@ -29,8 +29,8 @@ class DesktopKeysSection final : public QObject {
 
  public:
   // `defaults` keeps what the bindings held before a hand-over; `makeKeys`
-  // makes the desktop's bindings (null, or none made, gives the desktop's);
-  // `registerHotkeys` registers ours again once the desktop let go.
+  // makes the desktop's bindings; `registerHotkeys` registers ours again
+  // once the desktop let go.
   DesktopKeysSection(SettingsForm& form, DefaultsStore& defaults,
                      const std::function<std::unique_ptr<DesktopScreenshotKeys>()>& makeKeys,
                      std::function<void()> registerHotkeys);

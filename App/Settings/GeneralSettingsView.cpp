@@ -34,8 +34,8 @@ GeneralSettingsView::Uses GeneralSettingsView::usesFrom(const SettingsUses& uses
             uses.loginItem,
             uses.sync,
             uses.updates,
-            uses.permission};
-  made.desktop = uses.desktop;
+            uses.permission,
+            uses.desktop};
   return made;
 }
 

@@ -49,8 +49,8 @@ class GeneralSettingsView final : public SettingsForm {
     AppUpdater& updates;
     PermissionController& permission;
     // How this desktop shows a new capture's card, for the after-capture
-    // sentences; null: in the corner.
-    DesktopBackend* desktop = nullptr;
+    // sentences.
+    DesktopBackend& desktop;
   };
   struct Hooks {
     std::function<Date()> now;

@@ -4,7 +4,7 @@
 
 namespace pictrove {
 
-QuickAccessSettingsView::QuickAccessSettingsView(AppState& state, DesktopBackend* desktop)
+QuickAccessSettingsView::QuickAccessSettingsView(AppState& state, DesktopBackend& desktop)
     : SettingsForm(state, desktop) {
   setObjectName(QStringLiteral("quickAccessSettings"));
   QFormLayout* cards = section(QString());

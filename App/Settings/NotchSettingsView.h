@@ -8,7 +8,7 @@ class QuickAccessSettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  QuickAccessSettingsView(AppState& state, DesktopBackend* desktop);
+  QuickAccessSettingsView(AppState& state, DesktopBackend& desktop);
 };
 
 }  // namespace pictrove

@@ -2,7 +2,7 @@
 
 namespace pictrove {
 
-RecordingSettingsView::RecordingSettingsView(AppState& state, DesktopBackend* desktop, RecordingService& recording,
+RecordingSettingsView::RecordingSettingsView(AppState& state, DesktopBackend& desktop, RecordingService& recording,
                                              AccessibilityProbe& accessibility)
     : SettingsForm(state, desktop) {
   setObjectName(QStringLiteral("recordingSettings"));

@@ -14,7 +14,7 @@ class RecordingSettingsView final : public SettingsForm {
  public:
   // `recording` has the cameras and the Do Not Disturb switch; `accessibility`
   // says whether keys can be pressed and elements read here.
-  RecordingSettingsView(AppState& state, DesktopBackend* desktop, RecordingService& recording,
+  RecordingSettingsView(AppState& state, DesktopBackend& desktop, RecordingService& recording,
                         AccessibilityProbe& accessibility);
 };
 

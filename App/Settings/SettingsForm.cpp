@@ -7,7 +7,7 @@
 
 namespace pictrove {
 
-SettingsForm::SettingsForm(AppState& state, DesktopBackend* desktop, QWidget* parent)
+SettingsForm::SettingsForm(AppState& state, DesktopBackend& desktop, QWidget* parent)
     : QScrollArea(parent), state_(state), desktop_(desktop) {
   auto* content = new QWidget;
   column_ = new QVBoxLayout(content);
@@ -78,7 +78,7 @@ QCheckBox* SettingsForm::toggle(QFormLayout* section, const QString& label, Fiel
 }
 
 DesktopAbilities SettingsForm::abilities() const {
-  return desktop_ != nullptr ? desktop_->abilities() : DesktopAbilities{};
+  return desktop_.abilities();
 }
 
 namespace {
@@ -148,7 +148,7 @@ QString shortcutText(const CapturePreferences& preferences, HotkeyAction action,
 CardWay SettingsForm::cardWay() const { return abilities().cardWay(); }
 
 bool SettingsForm::cardsKeptInPlace() const {
-  return desktop_ != nullptr && desktop_->ownWindows().keepsWindowsInPlace();
+  return desktop_.ownWindows().keepsWindowsInPlace();
 }
 
 }  // namespace pictrove

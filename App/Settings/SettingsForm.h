@@ -34,8 +34,8 @@ class SettingsForm : public QScrollArea {
   using Field = std::function<T&(CapturePreferences&)>;
   using Test = std::function<bool(const CapturePreferences&)>;
 
-  // `desktop` says what this desktop withholds; null withholds nothing.
-  SettingsForm(AppState& state, DesktopBackend* desktop, QWidget* parent = nullptr);
+  // `desktop` says what this desktop withholds.
+  SettingsForm(AppState& state, DesktopBackend& desktop, QWidget* parent = nullptr);
 
   const CapturePreferences& preferences() const { return state_.preferences(); }
   // One change of the whole record.
@@ -74,7 +74,7 @@ class SettingsForm : public QScrollArea {
     return box;
   }
 
-  // What this desktop can do; an X11 one's table without a desktop.
+  // What this desktop can do.
   DesktopAbilities abilities() const;
   // Where this desktop doesn't allow what `controls` need: they are offered
   // disabled, and a caption says why in one sentence. True when withheld.
@@ -107,7 +107,7 @@ class SettingsForm : public QScrollArea {
 
  private:
   AppState& state_;
-  DesktopBackend* desktop_;
+  DesktopBackend& desktop_;
   QVBoxLayout* column_ = nullptr;
   std::vector<std::function<void(const CapturePreferences&)>> followers_;
 };

@@ -61,8 +61,8 @@ struct SettingsUses {
   PermissionController& permission;
   // Opening at login.
   LoginItem& loginItem;
-  // What the desktop session withholds; null withholds nothing.
-  DesktopBackend* desktop;
+  // What the desktop session withholds.
+  DesktopBackend& desktop;
   AIController& ai;
   // Whether image files dropped on the tray icon open.
   const ShellWindows& windows;
@@ -73,8 +73,7 @@ struct SettingsUses {
   std::function<void()> showHistory = nullptr;
   // Registers the global shortcuts that are switched on anew.
   std::function<void()> registerHotkeys = nullptr;
-  // The desktop's own screenshot key bindings; null, or none made, gives the
-  // desktop's.
+  // The desktop's own screenshot key bindings.
   std::function<std::unique_ptr<DesktopScreenshotKeys>()> desktopScreenshotKeys = nullptr;
   // The clipboard, for a key pasted in the AI tab; none reads Qt's.
   ClipboardContents* clipboard = nullptr;

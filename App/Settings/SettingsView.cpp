@@ -74,11 +74,11 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
     case SettingsTab::recording:
       return new RecordingSettingsView(uses.state, uses.desktop, uses.recording, uses.accessibility);
     case SettingsTab::agents: return new AgentSettingsView(uses.agents);
-    case SettingsTab::ai: return new AISettingsView(uses.state, uses.ai, uses.clipboard);
+    case SettingsTab::ai: return new AISettingsView(uses.state, uses.desktop, uses.ai, uses.clipboard);
     case SettingsTab::actions:
-      return new ActionSettingsView(uses.state, uses.hotkeys, uses.hotkeyBackend,
+      return new ActionSettingsView(uses.state, uses.desktop, uses.hotkeys, uses.hotkeyBackend,
                                     [&coordinator](SettingsTab to) { coordinator.showSettings(to); });
-    case SettingsTab::sendToAgent: return new SendToAgentSettingsView(uses.state, uses.paths);
+    case SettingsTab::sendToAgent: return new SendToAgentSettingsView(uses.state, uses.desktop, uses.paths);
   }
   return nullptr;
 }

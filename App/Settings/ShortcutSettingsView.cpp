@@ -44,10 +44,9 @@ ShortcutSettingsView::ShortcutSettingsView(const Uses& uses, Hooks hooks)
       hooks_(std::move(hooks)),
       recorder_(*this, uses.hotkeys) {
   setObjectName(QStringLiteral("shortcutSettings"));
-  if (DesktopBackend* desktop = uses.desktop;
-      desktop != nullptr && (desktop->abilities().shortcuts != DesktopBackend::ShortcutWay::taken ||
-                             !desktopShortcuts_.shortcutCommands().empty()))
-    addDesktopSection(*desktop);
+  if (uses.desktop.abilities().shortcuts != DesktopBackend::ShortcutWay::taken ||
+      !desktopShortcuts_.shortcutCommands().empty())
+    addDesktopSection(uses.desktop);
   QFormLayout* global = section(tr("Global shortcuts"));
   for (HotkeyAction action : allCases<HotkeyAction>()) addRow(global, action);
   // "From any app" only while every one of them is bound.

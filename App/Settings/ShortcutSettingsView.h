@@ -35,9 +35,8 @@ class ShortcutSettingsView final : public SettingsForm {
   struct Uses {
     // The settings and the picking flag.
     AppState& state;
-    // What the desktop session withholds and how it runs shortcuts; null
-    // withholds nothing.
-    DesktopBackend* desktop;
+    // What the desktop session withholds and how it runs shortcuts.
+    DesktopBackend& desktop;
     HotkeyCenter& hotkeys;
     // Reads the keys a shortcut is recorded with.
     HotkeyBackend& hotkeyBackend;
@@ -51,8 +50,7 @@ class ShortcutSettingsView final : public SettingsForm {
   struct Hooks {
     // Registers the global shortcuts that are switched on anew.
     std::function<void()> registerHotkeys;
-    // The desktop's own screenshot key bindings; null, or none made, gives
-    // the desktop's.
+    // The desktop's own screenshot key bindings.
     std::function<std::unique_ptr<DesktopScreenshotKeys>()> desktopScreenshotKeys;
   };
 

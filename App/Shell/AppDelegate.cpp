@@ -59,7 +59,7 @@ namespace pictrove {
 
 AppDelegate::AppDelegate(Uses uses, Hooks hooks) : uses_(std::move(uses)), hooks_(std::move(hooks)) {
   // Dark unless the desktop says its panel is light.
-  if (uses_.session != nullptr) darkPanel_ = TrayPanel::dark(uses_.session->abilities().plasma()).value_or(true);
+  darkPanel_ = TrayPanel::dark(uses_.session.abilities().plasma()).value_or(true);
   elapsedTimer_.setInterval(500);
   connect(&elapsedTimer_, &QTimer::timeout, this, [this] { updateElapsed(); });
   quitWatch_.setSingleShot(true);
@@ -309,10 +309,10 @@ QString AppDelegate::noTrayNotice() {
             "again from your applications.");
 }
 
-CardWay AppDelegate::cardWay() const { return uses_.session != nullptr ? uses_.session->abilities().cardWay() : CardWay::corner; }
+CardWay AppDelegate::cardWay() const { return uses_.session.abilities().cardWay(); }
 
 DesktopNotifications* AppDelegate::notifications() const {
-  return uses_.session != nullptr ? uses_.session->notifications() : nullptr;
+  return uses_.session.notifications();
 }
 
 void AppDelegate::reopen() {

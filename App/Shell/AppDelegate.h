@@ -86,9 +86,9 @@ class AppDelegate final : public QObject {
     Alerts& alerts;
     DesktopService& desktop;
     // Our windows' handling on this desktop, and the session's backend for
-    // how a card shows and its notification server (null: none).
+    // how a card shows and its notification server.
     OwnWindows& ownWindows;
-    DesktopBackend* session;
+    DesktopBackend& session;
     CommandPalette& palette;
     Pins& pins;
     ShortcutSheetController& shortcutSheet;

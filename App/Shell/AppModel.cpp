@@ -17,8 +17,6 @@
 #include "App/Capture/CaptureService.h"
 #include "App/Capture/ScrollingCaptureSession.h"
 #include "App/Capture/ElementReader.h"
-#include "App/Compression/BackgroundCompressor.h"
-#include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentController.h"
 #include "App/AI/EditorAIControls.h"
 #include "App/Beautify/BeautifyEntries.h"
@@ -40,6 +38,7 @@
 #include "App/Recording/RecordingController.h"
 #include "App/Recording/RecordingService.h"
 #include "App/Recording/RecordingStage.h"
+#include "App/Repro/DesktopReproInput.h"
 #include "App/Pin/Pins.h"
 #include "App/QuickAccess/QuickAccessController.h"
 #include "App/SendToAgent/SendToAgentService.h"
@@ -59,26 +58,17 @@
 #include "Core/Capture/RememberedArea.h"
 #include "Core/History/HistoryRetention.h"
 #include "Imaging/ImageCompositing.h"
+#include "Platform/AccessibilityElements.h"
+#include "Platform/AudioSource.h"
 #include "Platform/CameraList.h"
-#include "Platform/CommandLauncher.h"
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopScreenshotKeys.h"
 #include "Platform/FrameSource.h"
-#include "Platform/Keyboard.h"
 #include "Platform/OwnWindows.h"
-#include "Platform/AccessibilityStatus.h"
 #include "Platform/Linux/Accessibility/AccessibilitySwitch.h"
-#include "Platform/Linux/Accessibility/DesktopAccessibilityProbe.h"
-#include "Platform/Linux/Accessibility/DBusAccessibilityStatus.h"
-#include "Platform/Linux/Accessibility/ProcessAccessibilityElements.h"
-#include "Platform/Linux/Commands/PosixCommandLauncher.h"
-#include "Platform/Linux/Files/DesktopFileOpener.h"
-#include "Platform/Linux/Files/FreedesktopTrash.h"
 #include "Platform/PointerInput.h"
 #include "Platform/SoundPlayer.h"
-#include "Platform/Linux/Files/ExtendedFileAttributes.h"
-#include "Platform/Linux/Login/XdgLoginItem.h"
-#include "Platform/Linux/Windows/QtOwnWindows.h"
+#include "Platform/SyncServer.h"
 
 namespace pictrove {
 
@@ -93,75 +83,42 @@ bool affectsShortcuts(const CapturePreferences& a, const CapturePreferences& b) 
 
 }  // namespace
 
-struct AppModel::Own {
-  std::unique_ptr<CommandLauncher> launcher;
-  std::unique_ptr<LoginItem> loginItem;
-  std::unique_ptr<AccessibilityProbe> accessibility;
-  std::unique_ptr<Trash> trash;
-  std::unique_ptr<FileOpener> opener;
-  std::unique_ptr<Keyboard> keyboard;
-  std::unique_ptr<OwnWindows> windows;
-  std::unique_ptr<AgentApprover> approver;
-  std::unique_ptr<FileAttributes> attributes;
-  std::unique_ptr<VideoCompressor> compressor;
-  std::unique_ptr<ClipboardReader> clipboardReader;
-};
-
 AppModel::AppModel(Services services)
-    : services_(std::move(services)),
-      state_(services_.defaults),
-      hotkeys_(services_.hotkeyBackend),
-      own_(std::make_unique<Own>()) {
+    : services_(std::move(services)), state_(services_.defaults), hotkeys_(services_.desktop.hotkeys()) {
   connect(&state_, &AppState::settingsReplaced, this, &AppModel::settingsChanged);
-  ClipboardReader* reader = services_.clipboardReader;
-  if (reader == nullptr && services_.desktop != nullptr) reader = &services_.desktop->clipboardReader();
-  if (reader == nullptr) reader = (own_->clipboardReader = std::make_unique<NoClipboardReader>()).get();
-  clipboardContents_ = std::make_unique<ClipboardContents>(&services_.clipboard, *reader);
-  desktopService_ = std::make_unique<DesktopService>(opener(), services_.alerts);
-  pins_ = std::make_unique<Pins>(ownWindows());
+  DesktopServices& desktop = services_.desktop;
+  clipboardContents_ = std::make_unique<ClipboardContents>(&desktop.clipboard(), desktop.clipboardReader());
+  desktopService_ = std::make_unique<DesktopService>(desktop.opener(), services_.alerts);
+  pins_ = std::make_unique<Pins>(desktop.ownWindows());
   AppRequests& requests = requests_;
-  ElementReader::Make makeElements = services_.makeAccessibilityElements;
-  if (!makeElements)
-    makeElements = [] {
-      return std::unique_ptr<AccessibilityElements>(
-          new ProcessAccessibilityElements(ProcessAccessibilityElements::besideApplication()));
-    };
-  elementReader_ = std::make_unique<ElementReader>(std::move(makeElements));
-  {
-    // One given by the tests outlives the lane's work: they wait for the lanes.
-    std::shared_ptr<AccessibilityStatus> status(services_.accessibilityStatus, [](AccessibilityStatus*) {});
-    if (!status) status = std::make_shared<DBusAccessibilityStatus>();
-    accessibilitySwitch_ = std::make_unique<AccessibilitySwitch>(std::move(status));
-  }
-  CommandLauncher* launcher = services_.launcher;
-  if (launcher == nullptr) launcher = (own_->launcher = std::make_unique<PosixCommandLauncher>()).get();
+  elementReader_ = std::make_unique<ElementReader>([&desktop] { return desktop.makeAccessibilityElements(); });
+  accessibilitySwitch_ = std::make_unique<AccessibilitySwitch>(desktop.accessibilityStatus());
   SendToAgentService::Hooks agentHooks;
   agentHooks.now = services_.now;
   agentHooks.timeZone = services_.timeZone;
   agentHooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
-  sendToAgent_ = std::make_unique<SendToAgentService>(state_, services_.paths, services_.screen, services_.clipboard,
-                                                      *launcher, *elementReader_, desktopService_->toast(),
+  sendToAgent_ = std::make_unique<SendToAgentService>(state_, services_.paths, desktop.screen(), desktop.clipboard(),
+                                                      desktop.launcher(), *elementReader_, desktopService_->toast(),
                                                       std::move(agentHooks));
-  historyService_ = std::make_unique<HistoryService>(state_, services_.paths, services_.alerts, trash(), opener(),
-                                                     shellWindows_);
+  historyService_ = std::make_unique<HistoryService>(state_, services_.paths, services_.alerts, desktop.trash(),
+                                                     desktop.opener(), shellWindows_);
   connect(historyService_.get(), &HistoryService::pinAsked, this, [&pins = *pins_](const CaptureItem& item) {
     pins.pin(item);
   });
-  beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, services_.screen, services_.clipboard,
+  beautify_ = std::make_unique<BeautifyService>(state_, services_.paths, desktop.screen(), desktop.clipboard(),
                                                 *historyService_, services_.now);
   {
-    DesktopService& desktop = *desktopService_;
+    DesktopService& shown = *desktopService_;
     AIController::Hooks hooks;
-    hooks.beep = [&desktop] { desktop.beep(); };
-    hooks.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
-    hooks.present = [&desktop](const std::string& sentence) { desktop.present(sentence); };
+    hooks.beep = [&shown] { shown.beep(); };
+    hooks.reveal = [&shown](const std::filesystem::path& file) { shown.reveal(file); };
+    hooks.present = [&shown](const std::string& sentence) { shown.present(sentence); };
     hooks.showSettings = [&requests] { requests.showSettings(SettingsTab::ai); };
     hooks.timeZone = services_.timeZone;
     hooks.loading = [this] { madeOnFirstUse("AI"); };
-    ai_ = std::make_unique<AIController>(
-        state_, services_.paths, services_.defaults, *historyService_, services_.clipboard, *sendToAgent_,
-        desktop.toast(), std::move(hooks), [this] { return pageReader(); },
-        [this] { return services_.makeAIBackends ? services_.makeAIBackends() : AIBackends::live(defaults()); });
+    ai_ = std::make_unique<AIController>(state_, services_.paths, services_.defaults, *historyService_,
+                                         desktop.clipboard(), *sendToAgent_, shown.toast(), std::move(hooks),
+                                         services_.makePageReader, services_.makeAIBackends);
   }
   followHistory(*historyService_, *ai_, *sendToAgent_, *this);
   connect(historyService_.get(), &HistoryService::sendAsked, this,
@@ -180,27 +137,28 @@ AppModel::AppModel(Services services)
     hooks.now = services_.now;
     hooks.showSettings = [&requests] { requests.showSettings(SettingsTab::general); };
     SyncService::Services seams;
-    seams.makeServer = services_.makeSyncServer;
-    seams.secrets = services_.syncSecrets;
+    seams.makeServer = [&desktop](const WebDavAccount& account) { return desktop.makeSyncServer(account); };
+    seams.secrets = desktop.secrets();
     sync_ = std::make_unique<SyncService>(services_.defaults, services_.paths, state_, *historyService_,
-                                          services_.alerts, services_.clipboard, opener(), std::move(hooks),
+                                          services_.alerts, desktop.clipboard(), desktop.opener(), std::move(hooks),
                                           std::move(seams));
   }
   // The program sits at its bundle's root.
   updates_ = std::make_unique<AppUpdater>(updaterUses(), QCoreApplication::applicationDirPath().toStdString());
   {
     SmartPasteController::Hooks hooks;
-    hooks.makePageReader = [this] { return pageReader(); };
-    hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
-    smartPaste_ = std::make_unique<SmartPasteController>(state_, *historyService_, services_.clipboard, keyboard(),
-                                                         desktopService_->toast(), std::move(hooks));
+    hooks.makePageReader = services_.makePageReader;
+    hooks.beep = [&shown = *desktopService_] { shown.beep(); };
+    smartPaste_ = std::make_unique<SmartPasteController>(state_, *historyService_, desktop.clipboard(),
+                                                         desktop.keyboard(), desktopService_->toast(),
+                                                         std::move(hooks));
   }
   desktopShortcuts_ = std::make_unique<DesktopShortcutService>(
-      state_, hotkeys_, services_.desktop,
-      [&desktop = *desktopService_](const std::string& sentence) { desktop.present(sentence); });
+      state_, hotkeys_, desktop.session(),
+      [&shown = *desktopService_](const std::string& sentence) { shown.present(sentence); });
   {
-    PermissionController::Uses uses{state_,           services_.paths,   services_.defaults, services_.screen,
-                                    *desktopShortcuts_, *desktopService_, services_.desktop};
+    PermissionController::Uses uses{state_,           services_.paths,   services_.defaults, desktop.screen(),
+                                    *desktopShortcuts_, *desktopService_, desktop.session()};
     PermissionController::Hooks hooks;
     hooks.showImport = importer();
     permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));
@@ -213,8 +171,8 @@ AppModel::AppModel(Services services)
   measureHooks.endCapture = [&capture = *capture_] { capture.endCapture(); };
   measureHooks.present = [&capture = *capture_](const CaptureError& error) { capture.present(error); };
   measureHooks.showSettings = [&requests] { requests.showSettings(SettingsTab::capture); };
-  measureHooks.placesWindows = [&windows = ownWindows()] { return windows.placesWindows(); };
-  measure_ = std::make_unique<MeasureService>(state_, services_.screen, services_.surfaces, services_.clipboard,
+  measureHooks.placesWindows = [&windows = desktop.ownWindows()] { return windows.placesWindows(); };
+  measure_ = std::make_unique<MeasureService>(state_, desktop.screen(), services_.surfaces, desktop.clipboard(),
                                               desktopService_->toast(), std::move(measureHooks));
   makeRecording();
   presses_ = std::make_unique<CapturePresses>(CapturePresses::Uses{
@@ -230,19 +188,20 @@ AppModel::AppModel(Services services)
     PairService::Hooks hooks;
     hooks.now = services_.now;
     hooks.label = [&agents = *agents_](const HistoryEntry& entry) { return agents.captureLabel(entry); };
-    hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
-    pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, services_.clipboard,
+    hooks.reveal = [&shown = *desktopService_](const std::filesystem::path& file) { shown.reveal(file); };
+    pairs_ = std::make_unique<PairService>(state_, services_.paths, *historyService_, desktop.clipboard(),
                                            desktopService_->toast(), std::move(hooks));
   }
   {
     DeleteLastController::Hooks hooks;
     hooks.now = services_.now;
-    hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
+    hooks.beep = [&shown = *desktopService_] { shown.beep(); };
     deleteLast_ = std::make_unique<DeleteLastController>(state_, services_.paths, *historyService_, *capture_,
-                                                         trash(), desktopService_->toast(), shellWindows_,
+                                                         desktop.trash(), desktopService_->toast(), shellWindows_,
                                                          std::move(hooks));
   }
-  shortcutSheet_ = std::make_unique<ShortcutSheetController>(state_, hotkeys_, *desktopShortcuts_, keyboard());
+  shortcutSheet_ =
+      std::make_unique<ShortcutSheetController>(state_, hotkeys_, *desktopShortcuts_, desktop.keyboard());
   whatsNew_ =
       std::make_unique<WhatsNewWindow>(state_, services_.defaults, QCoreApplication::applicationDirPath().toStdString());
   makeActions();
@@ -254,17 +213,17 @@ AppModel::AppModel(Services services)
                               *desktopShortcuts_,
                               services_.surfaces,
                               *actions_,
-                              ownWindows(),
+                              desktop.ownWindows(),
                               shellWindows_};
     CommandPalette::Hooks hooks;
     hooks.showSetting = [&requests](SettingsTab tab, const std::string& name) {
       requests.showSetting(tab, QString::fromStdString(name));
     };
-    DesktopService& desktop = *desktopService_;
+    DesktopService& shown = *desktopService_;
     auto paletteDesktop = CommandPalette::Desktop::system(
-        services_.hotkeyBackend, [&desktop](const std::filesystem::path& file) { desktop.reveal(file); },
-        [&desktop](const std::filesystem::path& file) { desktop.open(file); });
-    paletteDesktop.beep = [&desktop] { desktop.beep(); };
+        desktop.hotkeys(), [&shown](const std::filesystem::path& file) { shown.reveal(file); },
+        [&shown](const std::filesystem::path& file) { shown.open(file); });
+    paletteDesktop.beep = [&shown] { shown.beep(); };
     palette_ = std::make_unique<CommandPalette>(std::move(uses), std::move(hooks), std::move(paletteDesktop));
     actions_->setPalette(*palette_);
     connect(palette_.get(), &CommandPalette::openChanged, shortcutSheet_.get(),
@@ -272,12 +231,12 @@ AppModel::AppModel(Services services)
   }
   {
     CaptureBarWindow::Hooks hooks;
-    hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
+    hooks.beep = [&shown = *desktopService_] { shown.beep(); };
     hooks.runAction = [&actions = *actions_](const ActionID& id, const PaletteTarget& target) {
       actions.runIfEnabled(id, target);
     };
-    captureBar_ = std::make_unique<CaptureBarWindow>(state_, *historyService_, services_.hotkeyBackend, ownWindows(),
-                                                     std::move(hooks));
+    captureBar_ = std::make_unique<CaptureBarWindow>(state_, *historyService_, desktop.hotkeys(),
+                                                     desktop.ownWindows(), std::move(hooks));
   }
   makeWindows();
   connect(&requests_, &AppRequests::settingsAsked, windows_.get(), &WindowCoordinator::showSettings);
@@ -291,7 +250,7 @@ AppModel::AppModel(Services services)
   if (preferences().agent.includeBrowserAddress)
     accessibilitySwitch_->hold(SendToAgentService::browserAddressUser, true);
   services_.surfaces.keepWindowContents(preferences().cleanCapture.leavesSomethingOut());
-  services_.screen.drawPointerInStills(preferences().showCursorInScreenshots);
+  desktop.screen().drawPointerInStills(preferences().showCursorInScreenshots);
 }
 
 AppModel::~AppModel() {
@@ -301,13 +260,11 @@ AppModel::~AppModel() {
 }
 
 void AppModel::madeOnFirstUse(const char* what) {
-  if (!quitting_) return;
-  if (services_.madeWhileQuitting) services_.madeWhileQuitting(what);
-  else std::fprintf(stderr, "Pictrove made its %s while quitting.\n", what);
+  if (quitting_) services_.madeWhileQuitting(what);
 }
 
-std::unique_ptr<CapturePageReader> AppModel::pageReader() {
-  return services_.makePageReader ? services_.makePageReader() : makeThreadedPageReader();
+void AppModel::sayMadeWhileQuitting(const char* what) {
+  std::fprintf(stderr, "Pictrove made its %s while quitting.\n", what);
 }
 
 void AppModel::quit() {
@@ -321,23 +278,24 @@ void AppModel::quitOnSignal() {
 }
 
 void AppModel::makeCapture() {
+  DesktopServices& desktop = services_.desktop;
   CaptureService::Uses uses{state_,
                             services_.paths,
                             services_.defaults,
-                            services_.screen,
+                            desktop.screen(),
                             services_.surfaces,
-                            services_.clipboard,
-                            services_.sound,
+                            desktop.clipboard(),
+                            desktop.sound(),
                             services_.alerts,
                             desktopService_->toast(),
                             *historyService_,
                             *sendToAgent_,
                             *beautify_,
                             *elementReader_,
-                            ownWindows(),
+                            desktop.ownWindows(),
                             *ai_,
                             shellWindows_,
-                            services_.desktop};
+                            desktop.session()};
   CaptureService::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
@@ -348,27 +306,25 @@ void AppModel::makeCapture() {
   hooks.showPermissionGuide = [&permission] { permission.showGuide(false); };
   hooks.pasteMarkdown = [&paste = *smartPaste_](const CaptureItem& item) { return paste.extend(item); };
   hooks.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
-  hooks.beep = [&desktop = *desktopService_] { desktop.beep(); };
-  hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
+  hooks.beep = [&shown = *desktopService_] { shown.beep(); };
+  hooks.reveal = [&shown = *desktopService_](const std::filesystem::path& file) { shown.reveal(file); };
   capture_ = std::make_unique<CaptureService>(std::move(uses), std::move(hooks));
 }
 
 void AppModel::makeRecording() {
+  DesktopServices& desktop = services_.desktop;
   RecordingService::Services made;
-  made.makeFrameSource = services_.makeFrameSource;
-  if (!made.makeFrameSource) made.makeFrameSource = sessionFrames(services_.desktop, services_.defaults);
-  made.makeAudioSource = services_.makeAudioSource;
-  if (services_.compressor == nullptr) {
-    own_->compressor = std::make_unique<BackgroundCompressor>();
-    services_.compressor = own_->compressor.get();
-  }
-  made.compressor = services_.compressor;
-  made.makeReproInput = services_.makeReproInput;
-  made.makeInputSource = services_.makeInputSource;
+  made.makeFrameSource = [&desktop] { return desktop.makeFrameSource(); };
+  made.makeAudioSource = [&desktop] { return desktop.makeAudioSource(); };
+  made.compressor = &services_.compressor;
+  made.makeReproInput = [&desktop, &elements = *elementReader_] {
+    return DesktopReproInput::from(desktop.makeInputSource(), elements);
+  };
+  made.makeInputSource = [&desktop] { return desktop.makeInputSource(); };
   made.makeCameraFeed = services_.makeCameraFeed;
-  if (services_.cameras != nullptr) made.cameras = std::shared_ptr<CameraList>(services_.cameras, [](CameraList*) {});
+  made.cameras = desktop.cameras();
   CaptureService& capture = *capture_;
-  DesktopService& desktop = *desktopService_;
+  DesktopService& shown = *desktopService_;
   RecordingService::Handoff handoff;
   handoff.beginCapture = [&capture] { return capture.beginCapture(); };
   handoff.endCapture = [&capture] { capture.endCapture(); };
@@ -377,45 +333,34 @@ void AppModel::makeRecording() {
     capture.freezeDisplays(displays, std::move(then), std::move(failed));
   };
   handoff.noteFrontmost = [&agents = *sendToAgent_] { agents.noteFrontmost(); };
-  handoff.present = [&desktop](const std::string& sentence) { desktop.present(sentence); };
+  handoff.present = [&shown](const std::string& sentence) { shown.present(sentence); };
   handoff.showPermissionGuide = [&permission = *permission_] { permission.showGuide(false); };
   handoff.copy = [&capture](const CaptureItem& item) { capture.copy(item); };
-  handoff.reveal = [&desktop](const std::filesystem::path& file) { desktop.reveal(file); };
+  handoff.reveal = [&shown](const std::filesystem::path& file) { shown.reveal(file); };
   handoff.showRecordingSettings = [&requests = requests_] { requests.showSettings(SettingsTab::recording); };
-  RecordingService::Desktop uses{services_.screen,     services_.surfaces, services_.clipboard, opener(),
-                                 hotkeys_,             *elementReader_,    *accessibilitySwitch_, accessibility(),
-                                 desktop.toast(),      shellWindows_,      services_.desktop};
+  RecordingService::Desktop uses{desktop.screen(), services_.surfaces, desktop.clipboard(),   desktop.opener(),
+                                 hotkeys_,         *elementReader_,    *accessibilitySwitch_, desktop.accessibility(),
+                                 shown.toast(),    shellWindows_,      desktop.session()};
   recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, uses,
                                                   services_.now, services_.timeZone, std::move(handoff),
                                                   std::move(made));
 }
 
-std::function<std::unique_ptr<FrameSource>()> AppModel::sessionFrames(DesktopBackend* desktop,
-                                                                     DefaultsStore& settings) {
-  return [desktop, &settings]() -> std::unique_ptr<FrameSource> {
-    if (desktop != nullptr) return desktop->makeFrameSource(settings);
-    return std::make_unique<UnavailableFrameSource>("There is no desktop session to record.");
-  };
-}
-
 void AppModel::makeAgents() {
-  AgentApprover* approver = services_.agentApprover;
-  if (approver == nullptr) approver = (own_->approver = std::make_unique<AgentApprovalAlert>()).get();
-  FileAttributes* attributes = services_.fileAttributes;
-  if (attributes == nullptr) attributes = (own_->attributes = std::make_unique<ExtendedFileAttributes>()).get();
+  DesktopServices& desktop = services_.desktop;
   AgentController::Uses uses{state_,
                              services_.paths,
                              services_.defaults,
                              *historyService_,
-                             services_.screen,
+                             desktop.screen(),
                              services_.surfaces,
-                             services_.sound,
+                             desktop.sound(),
                              recording_->recorder(),
-                             *approver,
-                             *attributes,
+                             services_.agentApprover,
+                             desktop.fileAttributes(),
                              services_.alerts,
                              *ai_,
-                             services_.desktop};
+                             desktop.session()};
   AgentController::Hooks hooks;
   hooks.now = services_.now;
   hooks.timeZone = services_.timeZone;
@@ -424,14 +369,13 @@ void AppModel::makeAgents() {
   };
   hooks.desktopPicture = [&beautify = *beautify_] { return beautify.desktopPicture(); };
   hooks.countingDown = [&recording = *recording_] { return recording.stage().countdown() != nullptr; };
-  hooks.reveal = [&desktop = *desktopService_](const std::filesystem::path& file) { desktop.reveal(file); };
+  hooks.reveal = [&shown = *desktopService_](const std::filesystem::path& file) { shown.reveal(file); };
   hooks.showSettings = [&requests = requests_] { requests.showSettings(SettingsTab::agents); };
-  hooks.keepInPlace = [&windows = ownWindows()](QWindow& window, const QRect& frame, ScreenCorner corner) {
+  hooks.keepInPlace = [&windows = desktop.ownWindows()](QWindow& window, const QRect& frame, ScreenCorner corner) {
     return windows.keepInPlace(window, frame, corner);
   };
   hooks.noticeThroughDesktop = AgentIndicator::throughNotices(desktopService_->toast());
-  auto server = services_.makeAgentServer ? services_.makeAgentServer() : nullptr;
-  agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), std::move(server));
+  agents_ = std::make_unique<AgentController>(std::move(uses), std::move(hooks), services_.makeAgentServer());
   connect(recording_.get(), &RecordingService::recordingSaved, agents_.get(),
           [&state = state_, &agents = *agents_, &ai = *ai_](const std::filesystem::path& file) {
             recordingSaved(file, state.preferences(), agents, ai);
@@ -450,7 +394,7 @@ void AppModel::makeActions() {
                           *sendToAgent_, *beautify_,      *measure_,         *pairs_,          *deleteLast_,
                           *smartPaste_,  *shortcutSheet_, *whatsNew_,        *sync_,           *permission_,
                           *updates_,     *ai_,            *desktopService_,  shellWindows_,
-                          services_.desktop, clipboardContents_.get()};
+                          services_.desktop.session(), clipboardContents_.get()};
   ActionRunner::Hooks hooks;
   AppRequests& requests = requests_;
   hooks.showSettings = [&requests](SettingsTab tab) { requests.showSettings(tab); };
@@ -474,27 +418,25 @@ SettingsUses AppModel::settingsUses() {
                     services_.alerts,
                     desktopService_->toast(),
                     hotkeys_,
-                    services_.hotkeyBackend,
+                    services_.desktop.hotkeys(),
                     *recording_,
                     *desktopShortcuts_,
-                    accessibility(),
+                    services_.desktop.accessibility(),
                     *whatsNew_,
                     *shortcutSheet_,
                     *agents_,
                     *sync_,
                     *updates_,
                     *permission_,
-                    loginItem(),
-                    services_.desktop,
+                    services_.desktop.loginItem(),
+                    services_.desktop.session(),
                     *ai_,
                     shellWindows_};
   uses.now = services_.now;
   uses.timeZone = services_.timeZone;
   uses.showHistory = [&requests = requests_] { requests.showHistory(); };
   uses.registerHotkeys = [&requests = requests_] { requests.registerHotkeys(); };
-  uses.desktopScreenshotKeys = [this] {
-    return services_.makeDesktopScreenshotKeys ? services_.makeDesktopScreenshotKeys() : nullptr;
-  };
+  uses.desktopScreenshotKeys = [&desktop = services_.desktop] { return desktop.makeScreenshotKeys(); };
   uses.clipboard = clipboardContents_.get();
   return uses;
 }
@@ -514,7 +456,7 @@ void AppModel::settingsChanged(const CapturePreferences& previous) {
   if (previous.cleanCapture != now.cleanCapture)
     services_.surfaces.keepWindowContents(now.cleanCapture.leavesSomethingOut());
   if (previous.showCursorInScreenshots != now.showCursorInScreenshots)
-    services_.screen.drawPointerInStills(now.showCursorInScreenshots);
+    services_.desktop.screen().drawPointerInStills(now.showCursorInScreenshots);
   followSearch(previous, now, *ai_);
 }
 
@@ -536,49 +478,6 @@ const CaptureHistory& AppModel::history() const { return historyService_->histor
 
 void AppModel::setHistory(CaptureHistory history) { historyService_->setHistory(std::move(history)); }
 
-LoginItem& AppModel::loginItem() {
-  if (services_.loginItem) return *services_.loginItem;
-  if (!own_->loginItem) {
-    // The autostart folder beside our own configuration folder.
-    std::filesystem::path autostart = services_.paths.settingsFile.parent_path().parent_path() / "autostart";
-    own_->loginItem = std::make_unique<XdgLoginItem>(autostart, QCoreApplication::applicationFilePath().toStdString());
-  }
-  return *own_->loginItem;
-}
-
-AccessibilityProbe& AppModel::accessibility() {
-  if (services_.accessibility) return *services_.accessibility;
-  if (!own_->accessibility) own_->accessibility = std::make_unique<DesktopAccessibilityProbe>();
-  return *own_->accessibility;
-}
-
-Keyboard& AppModel::keyboard() {
-  if (services_.keyboard) return *services_.keyboard;
-  if (!own_->keyboard)
-    own_->keyboard = std::make_unique<KeyboardOnFirstUse>([desktop = services_.desktop]() -> std::unique_ptr<Keyboard> {
-      return desktop != nullptr ? desktop->makeKeyboard() : nullptr;
-    });
-  return *own_->keyboard;
-}
-
-OwnWindows& AppModel::ownWindows() {
-  if (services_.desktop != nullptr) return services_.desktop->ownWindows();
-  if (!own_->windows) own_->windows = std::make_unique<QtOwnWindows>();
-  return *own_->windows;
-}
-
-Trash& AppModel::trash() {
-  if (services_.trash) return *services_.trash;
-  if (!own_->trash) own_->trash = std::make_unique<FreedesktopTrash>();
-  return *own_->trash;
-}
-
-FileOpener& AppModel::opener() {
-  if (services_.opener) return *services_.opener;
-  if (!own_->opener) own_->opener = std::make_unique<DesktopFileOpener>();
-  return *own_->opener;
-}
-
 void AppModel::showHistory() {
   if (!historyWindow_) {
     madeOnFirstUse("History window");
@@ -586,7 +485,7 @@ void AppModel::showHistory() {
     hooks.showSettings = [&requests = requests_](SettingsTab tab) { requests.showSettings(tab); };
     historyWindow_ = std::make_unique<HistoryWindow>(
         HistoryWindow::Uses{state_, services_.paths, *historyService_, *pairs_, *recording_, *ai_, shellWindows_,
-                            services_.otherComputers ? services_.otherComputers() : sync_.get()},
+                            &services_.otherComputers(*sync_)},
         std::move(hooks));
   }
   historyWindow_->bringForward();
@@ -706,13 +605,13 @@ AppDelegate& AppModel::makeDelegate() {
                          *sendToAgent_,
                          *beautify_,
                          hotkeys_,
-                         services_.hotkeyBackend,
+                         services_.desktop.hotkeys(),
                          *desktopShortcuts_,
-                         services_.screen,
+                         services_.desktop.screen(),
                          services_.alerts,
                          *desktopService_,
-                         ownWindows(),
-                         services_.desktop,
+                         services_.desktop.ownWindows(),
+                         services_.desktop.session(),
                          *palette_,
                          *pins_,
                          *shortcutSheet_,
@@ -757,12 +656,14 @@ AppUpdater::Uses AppModel::updaterUses() {
           [&requests = requests_] { requests.quit(); }};
 }
 
-QuickAccessController::Uses AppModel::quickAccessUses() { return {state_, services_.screen, *capture_, shellWindows_}; }
+QuickAccessController::Uses AppModel::quickAccessUses() {
+  return {state_, services_.desktop.screen(), *capture_, shellWindows_};
+}
 
 EditorSession::Uses AppModel::editorUses() {
   return {state_,
           services_.paths,
-          services_.clipboard,
+          services_.desktop.clipboard(),
           *historyService_,
           *sendToAgent_,
           services_.now,

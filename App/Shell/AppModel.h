@@ -27,6 +27,7 @@
 #include "App/Shell/AppState.h"
 #include "App/Shell/StatusMenu.h"
 #include "Core/History/CaptureHistory.h"
+#include "Platform/DesktopServices.h"
 
 namespace pictrove {
 
@@ -39,11 +40,9 @@ class BeautifyService;
 class CaptureBarWindow;
 class CapturePresses;
 class CaptureService;
-class CapturePageReader;
 class ClipboardContents;
 class CommandPalette;
 class DeleteLastController;
-class DesktopScreenshotKeys;
 class DesktopService;
 class DesktopShortcutService;
 class EditorOpener;
@@ -53,8 +52,6 @@ class HistoryService;
 class HistoryWindow;
 class MeasureService;
 class NotchHUDController;
-class OtherComputerCaptures;
-class OwnWindows;
 class PairService;
 class PermissionController;
 class Pins;
@@ -89,16 +86,13 @@ class AppModel final : public QObject {
   // What the services were built with.
   DefaultsStore& defaults() { return services_.defaults; }
   const AppPaths& paths() const { return services_.paths; }
-  ScreenBackend& screen() { return services_.screen; }
-  ClipboardWriter& clipboard() { return services_.clipboard; }
   Alerts& alerts() { return services_.alerts; }
   Date now() const { return services_.now(); }
   TimeZone timeZone() const { return services_.timeZone(); }
-  DesktopBackend* desktop() const { return services_.desktop; }
+  DesktopServices& desktop() { return services_.desktop; }
   HotkeyCenter& hotkeys() { return hotkeys_; }
   // The beep, showing and opening files, and sentences above our windows.
   DesktopService& desktopService() { return *desktopService_; }
-  LoginItem& loginItem();
 
   // The features' services, built at start.
   CaptureService& capture() { return *capture_; }
@@ -146,9 +140,9 @@ class AppModel final : public QObject {
   // captions where they are on.
   static void recordingSaved(const std::filesystem::path& file, const CapturePreferences& preferences,
                              AgentController& agents, AIController& ai);
-  // Where recordings' pictures come from unless a test says: the session's
-  // own, or none without a session.
-  static std::function<std::unique_ptr<FrameSource>()> sessionFrames(DesktopBackend* desktop, DefaultsStore& settings);
+  // What the application tells of something made while quitting: a line
+  // on standard error.
+  static void sayMadeWhileQuitting(const char* what);
 
   // What the windows beyond the services are made with.
   OpenImages::Uses openImages();
@@ -165,7 +159,6 @@ class AppModel final : public QObject {
   EditorWindows& makeEditors();
   AppDelegate& makeDelegate();
 
-
  Q_SIGNALS:
   // A saved change of the settings touched the global or action shortcuts.
   void shortcutsChanged();
@@ -181,13 +174,6 @@ class AppModel final : public QObject {
   void makeWindows();
   // Notes what is made or loaded on first use; after the quit began, a fault.
   void madeOnFirstUse(const char* what);
-  // The reader of captures' text the services name, else the text worker's.
-  std::unique_ptr<CapturePageReader> pageReader();
-  AccessibilityProbe& accessibility();
-  Keyboard& keyboard();
-  OwnWindows& ownWindows();
-  Trash& trash();
-  FileOpener& opener();
   // What opens the import window on the settings it finds.
   std::function<void()> importer();
 
@@ -198,10 +184,6 @@ class AppModel final : public QObject {
   // What the features ask of Settings, History, the flows and the quit; the
   // root answers each once what answers is built.
   AppRequests requests_;
-  // The desktop's own facilities for the seams left unset; they outlive
-  // every service that works through them.
-  struct Own;
-  std::unique_ptr<Own> own_;
   // Our own copies and other programs' alike, for every feature that reads them.
   std::unique_ptr<ClipboardContents> clipboardContents_;
   // In the order built, so each is taken down before what it uses. The

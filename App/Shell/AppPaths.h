@@ -21,6 +21,8 @@ struct AppPaths {
 
   static AppPaths fromEnvironment(Environment environment);
 
+  // $XDG_CONFIG_HOME/autostart, beside our own configuration folder.
+  std::filesystem::path autostartFolder() const { return settingsFile.parent_path().parent_path() / "autostart"; }
   // Makes the settings', data, state and cache folders and the base folders
   // above them that are missing, each 0700, and closes ours to others: at
   // the start, before a library we load (the sound's cache) makes a base

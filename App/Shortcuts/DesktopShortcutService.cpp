@@ -11,14 +11,14 @@
 
 namespace pictrove {
 
-DesktopShortcutService::DesktopShortcutService(AppState& state, HotkeyCenter& hotkeys, DesktopBackend* desktop,
+DesktopShortcutService::DesktopShortcutService(AppState& state, HotkeyCenter& hotkeys, DesktopBackend& desktop,
                                                std::function<void(const std::string& sentence)> present)
     : state_(state), hotkeys_(hotkeys), desktop_(desktop), present_(std::move(present)) {}
 
 const CapturePreferences& DesktopShortcutService::preferences() const { return state_.preferences(); }
 
 DesktopAbilities DesktopShortcutService::abilities() const {
-  return desktop_ != nullptr ? desktop_->abilities() : DesktopAbilities{};
+  return desktop_.abilities();
 }
 
 DesktopShortcuts::Keys DesktopShortcutService::keys(const CapturePreferences& preferences) const {
@@ -37,7 +37,7 @@ std::optional<Hotkey> DesktopShortcutService::hotkey(const AppAction& action) co
 }
 
 void DesktopShortcutService::addDesktopShortcuts() {
-  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
+  DesktopKeyBindings* bindings = desktop_.keyBindings();
   if (bindings == nullptr) return;
   if (auto problem =
           bindings->replaceOurs(DesktopShortcuts::wanted(keys(preferences()), DesktopShortcuts::forwarder())))
@@ -45,14 +45,14 @@ void DesktopShortcutService::addDesktopShortcuts() {
 }
 
 void DesktopShortcutService::removeDesktopShortcuts() {
-  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
+  DesktopKeyBindings* bindings = desktop_.keyBindings();
   if (bindings == nullptr) return;
   const auto kept = DesktopShortcuts::withoutShortcuts(keys(preferences()), DesktopShortcuts::forwarder());
   if (auto problem = bindings->replaceOurs(kept)) present_(*problem);
 }
 
 void DesktopShortcutService::followDesktopShortcuts() {
-  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
+  DesktopKeyBindings* bindings = desktop_.keyBindings();
   if (bindings == nullptr) return;
   if (auto problem =
           DesktopShortcuts::follow(*bindings, keys(preferences()), DesktopShortcuts::forwarder()))
@@ -62,7 +62,7 @@ void DesktopShortcutService::followDesktopShortcuts() {
 std::map<HotkeyAction, Hotkey> DesktopShortcutService::workingHotkeys() {
   const auto& refused = hotkeys_.failures();
   std::set<std::string> bound;
-  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
+  DesktopKeyBindings* bindings = desktop_.keyBindings();
   if (bindings != nullptr && !refused.empty())
     for (const DesktopKeyBindings::Binding& binding : bindings->ours()) bound.insert(binding.id);
   std::map<HotkeyAction, Hotkey> out;
@@ -83,7 +83,7 @@ std::optional<Hotkey> DesktopShortcutService::workingHotkey(const AppAction& act
 
 bool DesktopShortcutService::boundByDesktop(const ActionID& id) const {
   // Refused as a key of ours, yet the desktop's own binding may run it.
-  DesktopKeyBindings* bindings = desktop_ != nullptr ? desktop_->keyBindings() : nullptr;
+  DesktopKeyBindings* bindings = desktop_.keyBindings();
   if (bindings == nullptr) return false;
   const std::vector<DesktopKeyBindings::Binding> ours = bindings->ours();
   return std::any_of(ours.begin(), ours.end(),
@@ -99,21 +99,18 @@ std::map<ActionID, Hotkey> DesktopShortcutService::workingCommands() const {
 }
 
 bool DesktopShortcutService::desktopBindsNone() {
-  DesktopBackend* desktop = desktop_;
-  if (desktop == nullptr || desktop->kind() != DesktopKind::wayland ||
-      desktop->abilities().shortcuts != ShortcutWay::taken || hotkeys_.awaitsDesktop())
+  if (desktop_.kind() != DesktopKind::wayland || desktop_.abilities().shortcuts != ShortcutWay::taken ||
+      hotkeys_.awaitsDesktop())
     return false;
   return !hotkeys_.failures().empty() && !hotkeys_.holdsAnyAction();
 }
 
 std::vector<std::string> DesktopShortcutService::shortcutCommands() {
-  DesktopBackend* desktop = desktop_;
-  if (desktop == nullptr) return {};
-  const DesktopAbilities table = desktop->abilities();
+  const DesktopAbilities table = desktop_.abilities();
   // Where the desktop was asked to bind them: by hand only once it answered
   // that it binds none.
   if (table.shortcuts == ShortcutWay::taken && !desktopBindsNone()) return {};
-  DesktopKeyBindings* bindings = desktop->keyBindings();
+  DesktopKeyBindings* bindings = desktop_.keyBindings();
   if (table.shortcuts == ShortcutWay::desktopBindings && bindings != nullptr) {
     const std::vector<DesktopKeyBindings::Binding> ours = bindings->ours();
     if (std::any_of(ours.begin(), ours.end(), DesktopShortcuts::isShortcutBinding)) return {};
@@ -126,8 +123,7 @@ std::vector<std::string> DesktopShortcutService::shortcutCommands() {
 
 GuideShortcuts DesktopShortcutService::guideShortcuts(bool welcomeAddsThem) {
   GuideShortcuts shortcuts;
-  DesktopBackend* desktop = desktop_;
-  DesktopKeyBindings* bindings = desktop != nullptr ? desktop->keyBindings() : nullptr;
+  DesktopKeyBindings* bindings = desktop_.keyBindings();
   const DesktopAbilities table = abilities();
   if (welcomeAddsThem && bindings != nullptr && table.shortcuts == ShortcutWay::desktopBindings) {
     shortcuts.addedTo = bindings->place();
@@ -137,7 +133,7 @@ GuideShortcuts DesktopShortcutService::guideShortcuts(bool welcomeAddsThem) {
   shortcuts.work = shortcuts.toBind.empty();
   shortcuts.withheld = table.withheldShortcuts();
   // A Wayland desktop asked to bind them may bind only some: only those have keys.
-  if (shortcuts.work && desktop != nullptr && table.session == DesktopKind::wayland &&
+  if (shortcuts.work && table.session == DesktopKind::wayland &&
       table.shortcuts == ShortcutWay::taken && !hotkeys_.failures().empty()) {
     shortcuts.runByDesktop = workingHotkeys();
     shortcuts.waiting = shortcuts.runByDesktop.empty() && hotkeys_.awaitsDesktop();

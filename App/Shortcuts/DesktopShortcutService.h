@@ -24,10 +24,9 @@ class HotkeyCenter;
 class DesktopShortcutService {
  public:
   // The shortcuts come from the settings in `state`; `hotkeys` says which
-  // ones Pictrove couldn't take; `desktop` is null where there is no desktop
-  // session (tests), which leaves every shortcut to `hotkeys`. A problem
-  // with the desktop's key bindings goes to `present`.
-  DesktopShortcutService(AppState& state, HotkeyCenter& hotkeys, DesktopBackend* desktop,
+  // ones Pictrove couldn't take. A problem with the desktop's key bindings
+  // goes to `present`.
+  DesktopShortcutService(AppState& state, HotkeyCenter& hotkeys, DesktopBackend& desktop,
                          std::function<void(const std::string& sentence)> present);
 
   // The capture shortcuts in the desktop's own key bindings, where the
@@ -50,7 +49,7 @@ class DesktopShortcutService {
   // itself, or was asked to bind them and answered that it binds none: the
   // commands to bind by hand, one line each; none elsewhere.
   std::vector<std::string> shortcutCommands();
-  // What this desktop can do, as its table says; an X11 one's without one.
+  // What this desktop can do, as its table says.
   DesktopAbilities abilities() const;
   // The keys to register and bind here, as the settings `preferences` have them.
   DesktopShortcuts::Keys keys(const CapturePreferences& preferences) const;
@@ -69,7 +68,7 @@ class DesktopShortcutService {
 
   AppState& state_;
   HotkeyCenter& hotkeys_;
-  DesktopBackend* desktop_;
+  DesktopBackend& desktop_;
   std::function<void(const std::string&)> present_;
 };
 

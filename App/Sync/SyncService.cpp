@@ -61,8 +61,7 @@ SyncService::SyncService(DefaultsStore& defaults, AppPaths paths, AppState& stat
       stateWrites_(stateFile(), {0600, 0700}, [](std::function<void()> write) {
         Background::run(Background::lane(stateLane), std::move(write));
       }) {
-  if (services_.secrets) secrets_ = std::shared_ptr<SecretStore>(services_.secrets, [](SecretStore*) {});
-  else secrets_ = std::make_shared<LibsecretStore>();
+  secrets_ = services_.secrets ? services_.secrets : std::make_shared<LibsecretStore>();
   if (!services_.makeServer)
     services_.makeServer = [](const WebDavAccount& account) { return std::make_unique<WebDavServer>(account); };
   if (!services_.computerName) services_.computerName = [] { return computerName(); };

@@ -42,8 +42,9 @@ class SyncService final : public QObject, public OtherComputerCaptures {
   struct Services {
     // Makes the server for one run; null gives the WebDAV client.
     std::function<std::unique_ptr<SyncServer>(const WebDavAccount&)> makeServer = nullptr;
-    // Null gives the desktop's secret service.
-    SecretStore* secrets = nullptr;
+    // Shared with the work that asks it; null gives the desktop's secret
+    // service.
+    std::shared_ptr<SecretStore> secrets;
     std::function<std::string()> computerName = nullptr;
     std::function<void(const std::filesystem::path&)> open = nullptr;
     std::function<void(const std::filesystem::path&)> reveal = nullptr;

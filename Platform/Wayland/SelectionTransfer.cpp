@@ -14,7 +14,7 @@
 
 #include "Background/Background.h"
 #include "Platform/Linux/Clipboard/FileImageCopy.h"
-#include "Platform/Wayland/wlroots/DataControlSelection.h"
+#include "Platform/Wayland/SelectionOffer.h"
 
 namespace pictrove {
 
@@ -112,7 +112,7 @@ void sendSelection(int fd, const QMimeData* data, const char* mimeType) {
   if (std::optional<CopyFile> file = FileImageCopy::fileOf(data, type))
     return sendSelectionFile(fd, std::move(*file));
   std::optional<QByteArray> bytes;
-  if (data != nullptr) bytes = DataControlSelection::bytesFor(*data, type);
+  if (data != nullptr) bytes = SelectionOffer::bytes(*data, type);
   if (!bytes) {
     ::close(fd);
     return;

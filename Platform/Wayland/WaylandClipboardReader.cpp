@@ -4,9 +4,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "Platform/Wayland/wlroots/DataControlSelection.h"
-#include "Platform/X11/X11ClipboardReader.h"
-
 namespace pictrove {
 
 namespace {
@@ -53,18 +50,17 @@ bool unreachable(const Answer& answer) {
 
 }  // namespace
 
-WaylandClipboardReader::WaylandClipboardReader(DataControlSelection* dataControl,
-                                               std::unique_ptr<X11ClipboardReader> xwayland)
-    : dataControl_(dataControl), xwayland_(std::move(xwayland)), qt_(std::make_unique<QtClipboardReader>()) {
-  if (dataControl_ != nullptr) dataControl_->setChangedHandler([this] { changed(); });
+WaylandClipboardReader::WaylandClipboardReader(ClipboardReader* compositor, std::unique_ptr<ClipboardReader> xwayland)
+    : compositor_(compositor), xwayland_(std::move(xwayland)), qt_(std::make_unique<QtClipboardReader>()) {
+  if (compositor_ != nullptr) compositor_->setChangedHandler([this] { changed(); });
 }
 
 WaylandClipboardReader::~WaylandClipboardReader() {
-  if (dataControl_ != nullptr) dataControl_->setChangedHandler(nullptr);
+  if (compositor_ != nullptr) compositor_->setChangedHandler(nullptr);
 }
 
 ClipboardReader& WaylandClipboardReader::way() {
-  if (dataControl_ != nullptr && dataControl_->reads()) return *dataControl_;
+  if (compositor_ != nullptr && compositor_->reachable()) return *compositor_;
   if (xwayland_) return *xwayland_;
   return *qt_;
 }

@@ -12,14 +12,12 @@
 
 namespace pictrove {
 
-class DataControlSelection;
-class X11ClipboardReader;
-
 class WaylandClipboardReader final : public ClipboardReader {
  public:
-  // `dataControl` may be null, or not yet know whether the compositor
-  // offers the protocol; `xwayland` is null where the session has none.
-  WaylandClipboardReader(DataControlSelection* dataControl, std::unique_ptr<X11ClipboardReader> xwayland);
+  // `compositor`, the compositor's own way (data-control), may be null, or
+  // not yet know whether the compositor offers it; `xwayland` is null where
+  // the session has none.
+  WaylandClipboardReader(ClipboardReader* compositor, std::unique_ptr<ClipboardReader> xwayland);
   ~WaylandClipboardReader() override;
 
   using ClipboardReader::bytes;
@@ -30,8 +28,8 @@ class WaylandClipboardReader final : public ClipboardReader {
  private:
   ClipboardReader& way();
 
-  DataControlSelection* dataControl_;
-  std::unique_ptr<X11ClipboardReader> xwayland_;
+  ClipboardReader* compositor_;
+  std::unique_ptr<ClipboardReader> xwayland_;
   std::unique_ptr<ClipboardReader> qt_;
 };
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 
-#include "Platform/Wayland/GNOME/FocusedSelection.h"
+#include "Platform/Wayland/QtWaylandDisplay.h"
 
 namespace pictrove {
 
@@ -83,7 +83,8 @@ void WaylandClipboardWriter::whenPlaced(std::function<void(bool held)> done) {
 
 void WaylandClipboardWriter::answer(std::function<void(bool)> done) {
   // A copy the compositor refused is cancelled by the time it has read it.
-  FocusedSelection::afterRoundTrip([this, done = std::move(done)] { done(inner_.holdsLastCopy()); });
+  auto held = [this, done = std::move(done)] { done(inner_.holdsLastCopy()); };
+  if (!QtWaylandDisplay::afterRoundTrip(held)) held();
 }
 
 void WaylandClipboardWriter::copyImage(const QByteArray& png, const std::optional<std::filesystem::path>& file) {

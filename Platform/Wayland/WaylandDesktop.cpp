@@ -6,8 +6,15 @@
 #include "Platform/Keyboard.h"
 #include "Platform/Linux/KeyBindings/GnomeKeyBindings.h"
 #include "Platform/PointerInput.h"
+#include "Platform/Wayland/GNOME/FocusedSelection.h"
 #include "Platform/Wayland/PipeWire/PipeWireFrameSource.h"
+#include "Platform/Wayland/Plasma/KWinWindowPlaces.h"
 #include "Platform/Wayland/Plasma/PlasmaHotkeyBackend.h"
+#include "Platform/Wayland/Plasma/PlasmaScreenBackend.h"
+#include "Platform/Wayland/Portals/WaylandHotkeyBackend.h"
+#include "Platform/Wayland/wlroots/DataControlSelection.h"
+#include "Platform/Wayland/wlroots/ScreencopyStill.h"
+#include "Platform/Wayland/wlroots/SwayWindowPlaces.h"
 #include "Platform/X11/X11ClipboardReader.h"
 
 namespace pictrove {
@@ -36,6 +43,20 @@ KWinStills stillsOf(const PlasmaScreenBackend* plasma) {
 
 }  // namespace
 
+WaylandDesktop::WaylandDesktop()
+    : selection_(DataControlSelection::connect()),
+      focusedSelection_(std::make_unique<FocusedSelection>()),
+      selections_(selection_.get(), focusedSelection_.get()),
+      clipboard_(&selections_),
+      focusedClipboard_(clipboard_, [this] { return !selection_ || !selection_->offered(); }) {}
+
+WaylandDesktop::~WaylandDesktop() = default;
+
+ScreenBackend& WaylandDesktop::screen() {
+  if (plasmaScreen_) return *plasmaScreen_;
+  return *screen_;
+}
+
 std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const DesktopChoice& choice, const Environment& environment) {
   // Qt's own connection, made with the application: ours are its windows.
   if (QGuiApplication::platformName() != QLatin1String("wayland")) return nullptr;
@@ -44,12 +65,15 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const DesktopChoice& cho
   // Which desktop this is, for its own ways below.
   const DesktopAbilities named = DesktopAbilities::of({.session = DesktopKind::wayland, .names = choice.desktop});
   desktop->ownWindows_.prepare();
-  desktop->focusedSelection_.prepare();
+  desktop->focusedSelection_->prepare();
   // The one place that decides how other programs' copies are read.
   desktop->reader_ = std::make_unique<WaylandClipboardReader>(
       desktop->selection_.get(),
-      environment("DISPLAY") ? std::make_unique<X11ClipboardReader>() : std::unique_ptr<X11ClipboardReader>());
-  desktop->screen_ = std::make_unique<WaylandScreenBackend>(named.picksWindows(), changeHold(named));
+      environment("DISPLAY") ? std::make_unique<X11ClipboardReader>() : std::unique_ptr<ClipboardReader>());
+  // The compositor's own stills first: those that have none say so once.
+  desktop->screen_ = std::make_unique<WaylandScreenBackend>(
+      named.picksWindows(), changeHold(named),
+      [](const std::vector<Output>& layout, std::stop_token stop) { return ScreencopyStill::take(layout, stop); });
   // The one place that decides how shortcuts reach Pictrove on each desktop.
   // Plasma: its own shortcut service, as its programs do (its portal's
   // BindShortcuts binds nothing and opens System Settings at every start).
@@ -62,13 +86,15 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const DesktopChoice& cho
     desktop->way_ = ShortcutWay::taken;
     // Its window manager keeps the cards in their corner, through a script
     // of ours it runs (Qt 6 has no layer-shell here).
-    desktop->ownWindows_.keepThroughKWin(QCoreApplication::applicationDirPath() +
-                                         QStringLiteral("/Resources/KWin/place-windows.js"));
+    auto kwin = std::make_unique<KWinWindowPlaces>(QCoreApplication::applicationDirPath() +
+                                                   QStringLiteral("/Resources/KWin/place-windows.js"));
+    desktop->kwin_ = kwin.get();
+    desktop->ownWindows_.keepThrough(std::move(kwin));
     // Its stills come from KWin itself where KWin grants its screenshot
     // service to this program (an installed Pictrove), else from the portal.
-    WaylandDesktop* d = desktop.get();
+    // The script that keeps our windows lists the others.
     desktop->plasmaScreen_ = std::make_unique<PlasmaScreenBackend>(
-        *desktop->screen_, [d] { return d->ownWindows_.kwinWindows(); });
+        *desktop->screen_, [kwin = desktop->kwin_] { return kwin->windows(); });
     desktop->plasmaScreen_->ask();
   } else if (named.gnome()) {
     desktop->hotkeys_ = std::make_unique<WaylandHotkeyBackend>(refusal, WaylandHotkeyBackend::PortalUse::unused);
@@ -77,7 +103,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::connect(const DesktopChoice& cho
   } else {
     // sway floats and places our cards as its IPC asks.
     if (auto socket = environment("SWAYSOCK"); socket && named.sway())
-      desktop->ownWindows_.keepThroughSway(*socket);
+      desktop->ownWindows_.keepThrough(std::make_unique<SwayWindowPlaces>(*socket));
     auto portal = std::make_unique<WaylandHotkeyBackend>(refusal, WaylandHotkeyBackend::PortalUse::asked);
     desktop->portalHotkeys_ = portal.get();
     desktop->hotkeys_ = std::move(portal);

@@ -1,11 +1,14 @@
 #pragma once
 // Part of the DesktopBackend (Platform/DesktopBackend.h) of Wayland desktops.
-// A Wayland session: stills from the Screenshot portal (KWin's own
-// screenshot service on Plasma, where it grants it), recordings from the
-// ScreenCast portal and PipeWire, shortcuts the way each desktop binds them
-// (Plasma's shortcut service, GNOME's own key bindings, the GlobalShortcuts
-// portal elsewhere), and no window list, pointer position or global input,
-// which Wayland keeps from other programs.
+// A Wayland session: stills from the compositor where it hands them over
+// (screencopy), else the Screenshot portal (KWin's own screenshot service on
+// Plasma, where it grants it), recordings from the ScreenCast portal and
+// PipeWire, shortcuts the way each desktop binds them (Plasma's shortcut
+// service, GNOME's own key bindings, the GlobalShortcuts portal elsewhere),
+// and no window list, pointer position or global input, which Wayland keeps
+// from other programs. The one place that picks each desktop's own parts
+// (wlroots/, GNOME/, Plasma/, XWayland's clipboard); what every Wayland
+// desktop shares knows them only by their interfaces.
 #include <memory>
 
 #include "Platform/DesktopBackend.h"
@@ -13,28 +16,28 @@
 #include "Platform/Linux/Clipboard/FirstOfferedSelection.h"
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
-#include "Platform/Wayland/wlroots/DataControlSelection.h"
-#include "Platform/Wayland/GNOME/FocusedSelection.h"
 #include "Platform/Wayland/Portals/PortalBackends.h"
 #include "Platform/Wayland/WaylandClipboardReader.h"
 #include "Platform/Wayland/WaylandClipboardWriter.h"
-#include "Platform/Wayland/Plasma/PlasmaScreenBackend.h"
-#include "Platform/Wayland/Portals/WaylandHotkeyBackend.h"
 #include "Platform/Wayland/WaylandOwnWindows.h"
 #include "Platform/Wayland/WaylandScreenBackend.h"
 
 namespace pictrove {
 
+class DataControlSelection;
+class FocusedSelection;
+class KWinWindowPlaces;
+class PlasmaScreenBackend;
+class WaylandHotkeyBackend;
+
 class WaylandDesktop final : public DesktopBackend {
  public:
   // None without a Wayland display.
   static std::unique_ptr<WaylandDesktop> connect(const DesktopChoice& choice, const Environment& environment);
+  ~WaylandDesktop() override;
 
   DesktopKind kind() const override { return DesktopKind::wayland; }
-  ScreenBackend& screen() override {
-    if (plasmaScreen_) return *plasmaScreen_;
-    return *screen_;
-  }
+  ScreenBackend& screen() override;
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return focusedClipboard_; }
   ClipboardReader& clipboardReader() override { return *reader_; }
@@ -50,14 +53,14 @@ class WaylandDesktop final : public DesktopBackend {
   DesktopKeyBindings* keyBindings() override { return keyBindings_.get(); }
 
  private:
-  WaylandDesktop() = default;
+  WaylandDesktop();
   // Where the compositor offers it (wlroots), the clipboard is set without
   // a window of ours in front.
-  std::unique_ptr<DataControlSelection> selection_ = DataControlSelection::connect();
+  std::unique_ptr<DataControlSelection> selection_;
   // Elsewhere (GNOME), while a window of ours has the keyboard, with a serial
   // the compositor accepts.
-  FocusedSelection focusedSelection_;
-  FirstOfferedSelection selections_{selection_.get(), &focusedSelection_};
+  std::unique_ptr<FocusedSelection> focusedSelection_;
+  FirstOfferedSelection selections_;
   std::unique_ptr<WaylandScreenBackend> screen_;
   // On Plasma: KWin's own stills, the portal's where KWin refuses.
   std::unique_ptr<PlasmaScreenBackend> plasmaScreen_;
@@ -67,12 +70,13 @@ class WaylandDesktop final : public DesktopBackend {
   // Where the shortcuts go through the portal: taken only where it is there.
   WaylandHotkeyBackend* portalHotkeys_ = nullptr;
   std::unique_ptr<DesktopKeyBindings> keyBindings_;
-  QtClipboardWriter clipboard_{&selections_};
-  WaylandClipboardWriter focusedClipboard_{clipboard_,
-                                           [this] { return !selection_ || !selection_->offered(); }};
+  QtClipboardWriter clipboard_;
+  WaylandClipboardWriter focusedClipboard_;
   // Made with the session, which tells whether it has XWayland.
   std::unique_ptr<WaylandClipboardReader> reader_;
   WaylandOwnWindows ownWindows_;
+  // On Plasma, what keeps our windows in place, which also lists the open ones.
+  KWinWindowPlaces* kwin_ = nullptr;
   FreedesktopNotifications notifications_;
   PortalBackends portalBackends_;
 };

@@ -8,13 +8,16 @@
 #include <QScreen>
 
 #include "Platform/Wayland/Portals/PermissionStore.h"
-#include "Platform/Wayland/wlroots/ScreencopyStill.h"
 
 namespace pictrove {
 
 WaylandScreenBackend::WaylandScreenBackend(bool desktopPicksWindows,
-                                           std::optional<std::chrono::milliseconds> changeHold)
-    : desktopPicksWindows_(desktopPicksWindows), changeHold_(changeHold) {}
+                                           std::optional<std::chrono::milliseconds> changeHold,
+                                           CompositorStill::Take compositor)
+    : desktopPicksWindows_(desktopPicksWindows),
+      changeHold_(changeHold),
+      compositor_(std::move(compositor)),
+      copyOffered_(bool(compositor_)) {}
 
 std::vector<Output> WaylandScreenBackend::outputs(std::size_t& primary) const {
   std::vector<Output> out;
@@ -58,12 +61,12 @@ void WaylandScreenBackend::takeStill(std::function<void()> ready) {
   std::vector<Output> layout = outputs(primary);
   Background::run(
       Background::lane("Screen copy"), copies_,
-      [layout](Background::Token token) { return ScreencopyStill::take(layout, token.stopToken()); },
-      [this, layout](std::variant<QImage, ScreencopyStill::NotOffered, std::string> copied) {
+      [take = compositor_, layout](Background::Token token) { return take(layout, token.stopToken()); },
+      [this, layout](CompositorStill::Result copied) {
         if (auto* image = std::get_if<QImage>(&copied)) return stillTaken(std::move(*image), std::nullopt, layout);
         // A failed copy may be the moment's (an output going away): the
         // next still tries again.
-        if (std::holds_alternative<ScreencopyStill::NotOffered>(copied)) copyOffered_ = false;
+        if (std::holds_alternative<CompositorStill::NotOffered>(copied)) copyOffered_ = false;
         else
           std::fprintf(stderr, "Screen copy: %s The screenshot portal is asked.\n",
                        std::get<std::string>(copied).c_str());

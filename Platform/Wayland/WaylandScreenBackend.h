@@ -2,15 +2,16 @@
 // Implements ScreenBackend (Platform/ScreenBackend.h).
 // The screen on a Wayland desktop. Other programs' windows, their places and
 // the pointer are the desktop's own: there is no window list, and the pointer
-// is taken to be on the primary display. Pictures come from the Screenshot
-// portal, one still of every output at a time (takeStill), which the grabs
-// then cut.
+// is taken to be on the primary display. Pictures come from the compositor
+// where it hands them over itself, else from the Screenshot portal, one
+// still of every output at a time (takeStill), which the grabs then cut.
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "Platform/ScreenBackend.h"
 #include "Background/Background.h"
+#include "Platform/Wayland/CompositorStill.h"
 #include "Platform/Wayland/OutputLayout.h"
 #include "Platform/Wayland/Portals/PortalScreenshot.h"
 
@@ -22,8 +23,10 @@ class WaylandScreenBackend final : public ScreenBackend {
   // which the person can choose a window. `changeHold`: how long the
   // compositor may hold a change to the windows on screen (changeHold),
   // where it is known; stills then follow our windows' hiding without a
-  // settling wait while screencopy takes them.
-  WaylandScreenBackend(bool desktopPicksWindows, std::optional<std::chrono::milliseconds> changeHold);
+  // settling wait while the compositor takes them. `compositor`: its own
+  // stills, tried first until it says it has none.
+  WaylandScreenBackend(bool desktopPicksWindows, std::optional<std::chrono::milliseconds> changeHold,
+                       CompositorStill::Take compositor);
 
   std::vector<DisplayInfo> displays() override;
   std::vector<WindowCandidate> windowsFrontToBack() override { return {}; }
@@ -38,8 +41,8 @@ class WaylandScreenBackend final : public ScreenBackend {
   std::int32_t ownPid() const override;
   bool showsOnlyBackground(const std::vector<Rect>&) override { return false; }
   void takeStill(std::function<void()> ready) override;
-  // Screencopy copies the next frame the compositor paints after the copy
-  // was asked for; the portal's tool may be another program's, with waits
+  // The compositor copies the next frame it paints after the copy was
+  // asked for; the portal's tool may be another program's, with waits
   // of its own.
   std::optional<std::chrono::milliseconds> changeHold() const override {
     return copyOffered_ ? changeHold_ : std::nullopt;
@@ -55,8 +58,9 @@ class WaylandScreenBackend final : public ScreenBackend {
 
   bool desktopPicksWindows_;
   std::optional<std::chrono::milliseconds> changeHold_;
+  CompositorStill::Take compositor_;
   PortalScreenshot portal_;
-  bool copyOffered_ = true;  // until the compositor shows it isn't
+  bool copyOffered_;  // until the compositor shows it isn't
   Background::Owner copies_;
   std::vector<std::function<void()>> waiting_;
   std::optional<QImage> still_;

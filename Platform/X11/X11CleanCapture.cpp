@@ -12,44 +12,23 @@
 #include "Core/Capture/CleanCaptureFilter.h"
 #include "Platform/X11/X11Cursor.h"
 #include "Platform/X11/X11ScreenBackend.h"
+#include "Platform/X11/X11StackedWindows.h"
 #include "Platform/X11/XcbReply.h"
 
 namespace pictrove {
 
 namespace {
 
-// A shown child of the root, as the window system stacks it.
-struct StackedWindow {
-  xcb_window_t id;
-  Rect rootFrame;  // border included
-};
-
 bool has(const std::vector<std::uint32_t>& list, std::uint32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Shown, drawn children of the root, bottom to top; override-redirect ones
-// (banners, menus) included.
+// The root's shown children, bottom to top.
 std::vector<StackedWindow> stackedWindows(X11Connection& x) {
   xcb_connection_t* c = x.get();
   Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr)};
   if (!tree) return {};
-  const xcb_window_t* children = xcb_query_tree_children(tree.p);
-  const int count = xcb_query_tree_children_length(tree.p);
-  std::vector<xcb_get_window_attributes_cookie_t> attributes;
-  std::vector<xcb_get_geometry_cookie_t> geometries;
-  for (int i = 0; i < count; ++i) {
-    attributes.push_back(xcb_get_window_attributes(c, children[i]));
-    geometries.push_back(xcb_get_geometry(c, children[i]));
-  }
-  std::vector<StackedWindow> out;
-  for (int i = 0; i < count; ++i) {
-    Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c, attributes[i], nullptr)};
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, geometries[i], nullptr)};
-    if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
-    out.push_back({children[i], Rect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width)});
-  }
-  return out;
+  return shownChildren(x, *tree.p).shown;
 }
 
 // The client a window manager's frame holds (the window with WM_STATE), or
@@ -137,7 +116,7 @@ std::optional<QImage> X11ScreenBackend::composedDisplay(const Rect& rootRect, co
   QPainter painter(&image);
   for (const StackedWindow& window : stackedWindows(*x_)) {
     if (has(excluded, window.id)) continue;
-    Rect part = window.rootFrame.intersection(rootRect);
+    Rect part = window.frame.intersection(rootRect);
     if (part.isEmpty()) continue;
     // A window whose contents can't be read would be left out by mistake:
     // the display is then grabbed as it is instead.
@@ -185,7 +164,7 @@ std::optional<GrabResult> X11ScreenBackend::composedGrab(const DisplayInfo& disp
     xcb_window_t inner = client(*x_, w.id);
     ShareableWindowInfo info;
     info.id = w.id;
-    info.frame = x_->rootToQuartz(w.rootFrame, primary);
+    info.frame = x_->rootToQuartz(w.frame, primary);
     auto pid = x_->cardinals(inner, wmPid, XCB_ATOM_CARDINAL);
     info.ownerPID = pid.empty() ? -1 : static_cast<std::int32_t>(pid[0]);
     info.title = x_->title(inner);

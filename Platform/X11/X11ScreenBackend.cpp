@@ -13,6 +13,7 @@
 #include <xcb/randr.h>
 
 #include "Platform/X11/X11Cursor.h"
+#include "Platform/X11/X11StackedWindows.h"
 #include "Platform/X11/XcbReply.h"
 
 namespace pictrove {
@@ -344,31 +345,15 @@ bool X11ScreenBackend::showsOnlyBackground(const std::vector<Rect>& areas) {
   // Every window's contents are kept, and the server paints them back itself.
   if (keptContents_) return true;
 
-  const xcb_window_t* children = xcb_query_tree_children(tree.p);
-  const int count = xcb_query_tree_children_length(tree.p);
-  std::vector<xcb_get_window_attributes_cookie_t> attributes;
-  std::vector<xcb_get_geometry_cookie_t> geometries;
-  for (int i = 0; i < count; ++i) {
-    attributes.push_back(xcb_get_window_attributes(c, children[i]));
-    geometries.push_back(xcb_get_geometry(c, children[i]));
-  }
   // The root's own background the server paints as soon as a window over
   // it goes; any other shown window over an area has to redraw it itself.
-  bool clear = true;
-  for (int i = 0; i < count; ++i) {
-    Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c, attributes[i], nullptr)};
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, geometries[i], nullptr)};
-    if (!clear) continue;
-    if (!a || !g) {
-      clear = false;  // gone meanwhile: unsure
-      continue;
-    }
-    if (a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
-    Rect frame(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+  // One gone meanwhile leaves it unsure.
+  StackedWindows windows = shownChildren(*x_, *tree.p);
+  if (!windows.whole) return false;
+  for (const StackedWindow& window : windows.shown)
     for (const Rect& area : areas)
-      if (frame.intersects(area)) clear = false;
-  }
-  return clear;
+      if (window.frame.intersects(area)) return false;
+  return true;
 }
 
 }  // namespace pictrove

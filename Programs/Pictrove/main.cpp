@@ -17,8 +17,12 @@
 #include <QTimeZone>
 #include <QWindow>
 
-#include "App/Recording/RecordingService.h"
+#include "App/AI/CapturePageReader.h"
+#include "App/Agents/AgentApprovalAlert.h"
 #include "App/Agents/AgentServer.h"
+#include "App/Compression/BackgroundCompressor.h"
+#include "App/Recording/RecordingService.h"
+#include "App/Sync/SyncService.h"
 #include "App/Capture/CapturePresses.h"
 #include "App/Capture/QtCaptureSurfaces.h"
 #include "App/Editor/EditorWindows.h"
@@ -48,11 +52,12 @@
 #include "Intents/DesktopFiles.h"
 #include "Intents/IntentHandOffText.h"
 #include "Intents/UserLauncher.h"
-#include "Platform/Linux/Sound/CanberraSoundPlayer.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/Linux/SingleInstance/DBusSingleInstance.h"
 #include "Platform/Linux/SingleInstance/LockFileSingleInstance.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
+#include "MediaModule/QtMultimedia/QtCameraFeed.h"
+#include "Platform/DesktopBackend.h"
 #include "Platform/DesktopLoader.h"
 #include "Platform/DesktopNotifications.h"
 
@@ -180,14 +185,6 @@ int main(int argc, char** argv) {
                       std::fprintf(stderr, "%s\n", problem->c_str());
                   });
 
-  auto connected = DesktopLoader::connect(session, processEnvironment());
-  if (auto* problem = std::get_if<std::string>(&connected)) {
-    std::fprintf(stderr, "%s\n", problem->c_str());
-    return 1;
-  }
-  std::unique_ptr<DesktopBackend> desktop = std::move(std::get<std::unique_ptr<DesktopBackend>>(connected));
-  ScreenBackend& screen = desktop->screen();
-
   AppPaths paths = AppPaths::fromEnvironment(processEnvironment());
   paths.makeOwnFolders();
   // Every change of the settings rewrites their file, with an fsync: on a
@@ -195,20 +192,39 @@ int main(int argc, char** argv) {
   FileDefaultsStore defaults(paths.settingsFile, [](std::function<void()> write) {
     Background::run(Background::lane("Settings"), std::move(write));
   });
-  CanberraSoundPlayer sound;
-  QtCaptureSurfaces surfaces(screen, desktop->ownWindows());
+  // The desktop, chosen once: every service the application asks of it.
+  auto connected = DesktopLoader::connect(
+      session, processEnvironment(),
+      {defaults, paths.autostartFolder(), QCoreApplication::applicationFilePath().toStdString()});
+  if (auto* problem = std::get_if<std::string>(&connected)) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    return 1;
+  }
+  std::unique_ptr<DesktopServices> desktop = std::move(std::get<std::unique_ptr<DesktopServices>>(connected));
+
+  QtCaptureSurfaces surfaces(desktop->screen(), desktop->ownWindows());
   QtAlerts alerts;
-  AppModel::Services services{defaults, paths, screen, desktop->hotkeys(), desktop->clipboard(), sound, surfaces, alerts,
-                              [] { return Date{QDateTime::currentMSecsSinceEpoch() / 1000.0}; },
-                              [] {
-                                return TimeZone::named(QTimeZone::systemTimeZoneId().toStdString()).value_or(TimeZone());
-                              },
-                              [] { return std::make_unique<AgentServer>(); }};
-  services.desktop = desktop.get();
-  AppModel model(std::move(services));
+  AgentApprovalAlert approver;
+  BackgroundCompressor compressor;
+  AppModel model({.desktop = *desktop,
+                  .defaults = defaults,
+                  .paths = paths,
+                  .surfaces = surfaces,
+                  .alerts = alerts,
+                  .agentApprover = approver,
+                  .compressor = compressor,
+                  .now = [] { return Date{QDateTime::currentMSecsSinceEpoch() / 1000.0}; },
+                  .timeZone =
+                      [] { return TimeZone::named(QTimeZone::systemTimeZoneId().toStdString()).value_or(TimeZone()); },
+                  .makeAgentServer = [] { return std::unique_ptr<AgentLinkServer>(std::make_unique<AgentServer>()); },
+                  .makeCameraFeed = makeQtCameraFeed,
+                  .makePageReader = makeThreadedPageReader,
+                  .makeAIBackends = [&defaults] { return AIBackends::live(defaults); },
+                  .otherComputers = [](SyncService& sync) -> OtherComputerCaptures& { return sync; },
+                  .madeWhileQuitting = AppModel::sayMadeWhileQuitting});
   surfaces.recording = [&model] { return model.recording().recorder().isRecording(); };
   surfaces.quietBanners = [&desktop] {
-    DesktopNotifications* notifications = desktop->notifications();
+    DesktopNotifications* notifications = desktop->session().notifications();
     return notifications != nullptr && notifications->quietBanners();
   };
 
@@ -259,7 +275,7 @@ int main(int argc, char** argv) {
   model.historyService().whenLoaded([&appDelegate, &desktop, &alerts, &intentRunner, &model, intent, &imageLaunch] {
     appDelegate.applicationDidFinishLaunching();
     Symbols::lookUpWhileIdle(&model);
-    if (auto notice = desktop->startNotice()) {
+    if (auto notice = desktop->session().startNotice()) {
       std::fprintf(stderr, "%s\n", notice->c_str());
       alerts.show("Pictrove sees only part of this desktop", *notice);
     }

@@ -115,7 +115,7 @@ class AgentFixture : public CaptureServiceFixture {
       AgentController::Uses uses{state(),       fakes.paths,    fakes.defaults, historyService(),
                                  fakes.screen,  fakes.surfaces, fakes.sound,    recording().recorder(),
                                  approver,      attributes,     fakes.alerts,   ai(),
-                                 fakes.desktop};
+                                 fakes.desktopServices().session()};
       AgentController::Hooks hooks;
       hooks.now = [this] { return fakes.now; };
       hooks.timeZone = [] { return TimeZone(); };
@@ -140,8 +140,7 @@ class AgentFixture : public CaptureServiceFixture {
       switch_ = std::make_unique<AccessibilitySwitch>(
           std::shared_ptr<AccessibilityStatus>(&fakes.accessibilityStatus, [](AccessibilityStatus*) {}));
       RecordingService::Services made;
-      made.makeFrameSource = fakes.makeFrameSource;
-      if (!made.makeFrameSource) made.makeFrameSource = AppModel::sessionFrames(fakes.desktop, fakes.defaults);
+      made.makeFrameSource = [this] { return fakes.desktopServices().makeFrameSource(); };
       made.makeAudioSource = fakes.makeAudioSource;
       made.compressor = fakes.compressor != nullptr ? fakes.compressor : &compressor_;
       made.makeReproInput = fakes.makeReproInput;
@@ -160,7 +159,7 @@ class AgentFixture : public CaptureServiceFixture {
       handoff.showRecordingSettings = [this] { settingsShown.push_back(SettingsTab::recording); };
       RecordingService::Desktop desktop{fakes.screen, fakes.surfaces,  fakes.clipboard, fakes.opener,
                                         *hotkeys_,    elementReader(), *switch_,        fakes.accessibility,
-                                        toast,        windows,         fakes.desktop};
+                                        toast,        windows,         fakes.desktopServices().session()};
       recording_ = std::make_unique<RecordingService>(state(), fakes.paths, fakes.alerts, historyService(), desktop,
                                                       [this] { return fakes.now; }, [] { return TimeZone(); },
                                                       std::move(handoff), std::move(made));

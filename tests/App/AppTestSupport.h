@@ -32,7 +32,14 @@
 #include "App/Shell/AppModel.h"
 #include "App/Sync/SyncService.h"
 #include "Platform/DesktopScreenshotKeys.h"
+#include "App/Agents/AgentApprovalAlert.h"
+#include "App/Compression/BackgroundCompressor.h"
+#include "Platform/Fake/FakeAudioSource.h"
+#include "Platform/Fake/FakeCameraFeed.h"
 #include "Platform/Fake/FakeCameraList.h"
+#include "Platform/Fake/FakeDesktop.h"
+#include "Platform/Linux/Files/ExtendedFileAttributes.h"
+#include "Platform/Linux/Windows/QtOwnWindows.h"
 #include "Platform/Fake/FakeSecretStore.h"
 #include "Platform/Fake/FakeSyncServer.h"
 #include "Core/Base/DefaultsStore.h"
@@ -231,35 +238,32 @@ class ModelFixture {
 
   AppModel& model() {
     if (!model_) {
-      AppModel::Services services{
-          defaults, paths, screen, hotkeys, clipboard, sound, surfaces, alerts,
-          [this] { return now; }, [] { return TimeZone(); }, makeAgentServer, agentApprover, fileAttributes,
-          &loginItem, &accessibility, makeFrameSource, makeAudioSource, compressor,
-          &trashCan, &keyboard, makeSyncServer, &secrets, &launcher,
-          makeAccessibilityElements ? makeAccessibilityElements
-                                    : [this] { return std::unique_ptr<AccessibilityElements>(
-                                                   std::make_unique<FakeAccessibilityElements>(elements)); },
-          &accessibilityStatus,
-          makeReproInput};
-      services.desktop = desktop;
-      services.opener = &opener;
-      services.clipboardReader = &desktopClipboard;
-      services.cameras = &cameras;
-      // The seams below are read when the model first asks, so a test may set
-      // them after the model is made.
-      services.makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); };
-      services.makeAIBackends = [this] { return makeAIBackends ? makeAIBackends() : offlineAIBackends(); };
-      services.makeDesktopScreenshotKeys = [this] {
-        return makeDesktopScreenshotKeys ? makeDesktopScreenshotKeys() : nullptr;
-      };
-      services.otherComputers = [this]() -> OtherComputerCaptures* {
-        return otherComputers ? *otherComputers : &model_->sync();
-      };
-      services.madeWhileQuitting = [this](const char* what) {
-        if (madeWhileQuitting) madeWhileQuitting(what);
-        else std::fprintf(stderr, "Pictrove made its %s while quitting.\n", what);
-      };
-      model_ = std::make_unique<AppModel>(std::move(services));
+      // The seams below are read when the model first asks, so a test may
+      // set them after the model is made.
+      model_ = std::make_unique<AppModel>(AppServices{
+          .desktop = desktopServices_,
+          .defaults = defaults,
+          .paths = paths,
+          .surfaces = surfaces,
+          .alerts = alerts,
+          .agentApprover = agentApprover != nullptr ? *agentApprover : approvalAlert_,
+          .compressor = compressor != nullptr ? *compressor : backgroundCompressor_,
+          .now = [this] { return now; },
+          .timeZone = [] { return TimeZone(); },
+          .makeAgentServer = [this] { return makeAgentServer ? makeAgentServer() : nullptr; },
+          .makeCameraFeed =
+              [this](const std::string&) { return std::unique_ptr<CameraFeed>(std::make_unique<FakeCameraFeed>(cameraFeed)); },
+          .makePageReader = [this] { return makePageReader ? makePageReader() : makeThreadedPageReader(); },
+          .makeAIBackends = [this] { return makeAIBackends ? makeAIBackends() : offlineAIBackends(); },
+          .otherComputers = [this](SyncService& sync) -> OtherComputerCaptures& {
+            return otherComputers ? **otherComputers : sync;
+          },
+          .madeWhileQuitting =
+              [this](const char* what) {
+                if (madeWhileQuitting) madeWhileQuitting(what);
+                else AppModel::sayMadeWhileQuitting(what);
+              },
+      });
       // As the application's start does, what follows waits for the history.
       // The gallery and the benches share this header, without a test framework.
       if (!serveEventsUntil([this] { return model_->historyService().isLoaded(); })) {
@@ -269,6 +273,10 @@ class ModelFixture {
     }
     return *model_;
   }
+
+  // The desktop's services the model is made with: the fakes below. The
+  // features' own fixtures take theirs from here too.
+  DesktopServices& desktopServices() { return desktopServices_; }
 
   // The files written off the GUI thread are written before the folders go.
   ~ModelFixture() {
@@ -336,6 +344,61 @@ class ModelFixture {
     return out;
   }
 
+  // The desktop's services, each one of the fakes below.
+  class Desktop final : public DesktopServices {
+   public:
+    explicit Desktop(ModelFixture& fixture) : f_(fixture) {}
+    DesktopBackend& session() override { return f_.desktop != nullptr ? *f_.desktop : f_.plainDesktop_; }
+    DesktopAbilities abilities() const override {
+      return f_.desktop != nullptr ? f_.desktop->abilities() : f_.plainDesktop_.abilities();
+    }
+    ScreenBackend& screen() override { return f_.screen; }
+    HotkeyBackend& hotkeys() override { return f_.hotkeys; }
+    ClipboardWriter& clipboard() override { return f_.clipboard; }
+    ClipboardReader& clipboardReader() override { return f_.desktopClipboard; }
+    // Qt's own handling where the test sets no session.
+    OwnWindows& ownWindows() override { return f_.desktop != nullptr ? f_.desktop->ownWindows() : f_.qtWindows_; }
+    Keyboard& keyboard() override { return f_.keyboard; }
+    SoundPlayer& sound() override { return f_.sound; }
+    Trash& trash() override { return f_.trashCan; }
+    FileOpener& opener() override { return f_.opener; }
+    LoginItem& loginItem() override { return f_.loginItem; }
+    AccessibilityProbe& accessibility() override { return f_.accessibility; }
+    FileAttributes& fileAttributes() override {
+      return f_.fileAttributes != nullptr ? *f_.fileAttributes : f_.extendedAttributes_;
+    }
+    CommandLauncher& launcher() override { return f_.launcher; }
+    // The fixture's outlive the lanes' work: it waits for the lanes.
+    std::shared_ptr<AccessibilityStatus> accessibilityStatus() override { return unowned(f_.accessibilityStatus); }
+    std::shared_ptr<SecretStore> secrets() override { return unowned(f_.secrets); }
+    std::shared_ptr<CameraList> cameras() override { return unowned(f_.cameras); }
+    std::unique_ptr<AccessibilityElements> makeAccessibilityElements() override {
+      if (f_.makeAccessibilityElements) return f_.makeAccessibilityElements();
+      return std::make_unique<FakeAccessibilityElements>(f_.elements);
+    }
+    std::unique_ptr<FrameSource> makeFrameSource() override {
+      return f_.makeFrameSource ? f_.makeFrameSource() : session().makeFrameSource(f_.defaults);
+    }
+    std::unique_ptr<AudioSource> makeAudioSource() override {
+      return f_.makeAudioSource ? f_.makeAudioSource() : std::make_unique<FakeAudioSource>();
+    }
+    std::unique_ptr<InputSource> makeInputSource() override { return session().makeInputSource(); }
+    std::unique_ptr<SyncServer> makeSyncServer(const WebDavAccount& account) override {
+      return f_.makeSyncServer(account);
+    }
+    std::unique_ptr<DesktopScreenshotKeys> makeScreenshotKeys() override {
+      if (f_.makeDesktopScreenshotKeys) return f_.makeDesktopScreenshotKeys();
+      return pictrove::makeDesktopScreenshotKeys(abilities().names);
+    }
+
+   private:
+    template <class T>
+    static std::shared_ptr<T> unowned(T& fake) {
+      return std::shared_ptr<T>(&fake, [](T*) {});
+    }
+    ModelFixture& f_;
+  };
+
   TemporaryFolder folder;
   MemoryDefaultsStore defaults;
   AppPaths paths;
@@ -366,22 +429,29 @@ class ModelFixture {
   std::function<std::unique_ptr<CapturePageReader>()> makePageReader;
   // The AI engines' back-ends; null gives offline ones.
   std::function<AIBackends()> makeAIBackends;
-  // The desktop's screenshot key bindings; null gives none.
+  // The desktop's screenshot key bindings; null gives those of the
+  // desktop the session names.
   std::function<std::unique_ptr<DesktopScreenshotKeys>()> makeDesktopScreenshotKeys;
   // The captures of other computers the History window shows; unset gives sync's.
   std::optional<OtherComputerCaptures*> otherComputers;
   // Told of what the model made on first use after the quit began.
   std::function<void(const char* what)> madeWhileQuitting;
-  // The presses repro steps log; null logs none.
+  // The presses repro steps log, for the recording service alone; null logs
+  // none. The model logs those of the session's input source.
   std::function<std::unique_ptr<ReproInput>()> makeReproInput;
-  // Recordings' sources; null gives the X server's and libpulse's.
+  // Recordings' sources; null gives the session's frames and a silent
+  // sound source.
   std::function<std::unique_ptr<FrameSource>()> makeFrameSource;
   std::function<std::unique_ptr<AudioSource>()> makeAudioSource;
+  // Null gives the recording compressor on threads of its own.
   VideoCompressor* compressor = nullptr;
+  // The camera bubble's feed, which shows no camera unless a test says.
+  std::shared_ptr<FakeCameraFeed::Log> cameraFeed = std::make_shared<FakeCameraFeed::Log>(FakeCameraFeed::Log{.camera = false});
   // What the model moved to the Trash: into a folder of the test's own.
   FakeTrash trashCan{folder.path() / "Trash"};
   FakeKeyboard keyboard;
-  // The desktop session's other facilities; null gives none.
+  // The desktop session's other facilities; null gives one that withholds
+  // nothing.
   DesktopBackend* desktop = nullptr;
   FakeFileOpener opener;
   // The cameras recordings can show: none until a test plugs one in.
@@ -395,6 +465,12 @@ class ModelFixture {
     return std::make_unique<FakeSyncServer>();
   };
  private:
+  FakeDesktop plainDesktop_;
+  QtOwnWindows qtWindows_;
+  ExtendedFileAttributes extendedAttributes_;
+  AgentApprovalAlert approvalAlert_;
+  BackgroundCompressor backgroundCompressor_;
+  Desktop desktopServices_{*this};
   std::unique_ptr<AppModel> model_;
 };
 

@@ -20,7 +20,6 @@
 #include "App/QuickAccess/QuickAccessPresenter.h"
 #include "App/Recording/FinishedRecordings.h"
 #include "Platform/DesktopBackend.h"
-#include "Platform/Linux/Windows/QtOwnWindows.h"
 #include "tests/App/AIControllerFixture.h"
 
 namespace pictrove {
@@ -90,12 +89,11 @@ class CaptureServiceFixture : public AIControllerFixture {
   void build() override {
     beautify_ = std::make_unique<BeautifyService>(state(), fakes.paths, fakes.screen, fakes.clipboard,
                                                   historyService(), [this] { return fakes.now; });
-    if (fakes.desktop == nullptr && !ownWindows_) ownWindows_ = std::make_unique<QtOwnWindows>();
-    OwnWindows& ownWindows = fakes.desktop != nullptr ? fakes.desktop->ownWindows() : *ownWindows_;
-    CaptureService::Uses uses{state(),         fakes.paths, fakes.defaults, fakes.screen,     fakes.surfaces,
-                              fakes.clipboard, fakes.sound, fakes.alerts,   toast,            historyService(),
-                              sendToAgent(),   *beautify_,  elementReader(), ownWindows,      ai(),
-                              windows,         fakes.desktop};
+    DesktopServices& desktop = fakes.desktopServices();
+    CaptureService::Uses uses{state(),         fakes.paths, fakes.defaults,  fakes.screen,          fakes.surfaces,
+                              fakes.clipboard, fakes.sound, fakes.alerts,    toast,                 historyService(),
+                              sendToAgent(),   *beautify_,  elementReader(), desktop.ownWindows(), ai(),
+                              windows,         desktop.session()};
     CaptureService::Hooks hooks;
     hooks.now = [this] { return fakes.now; };
     hooks.timeZone = [] { return TimeZone(); };
@@ -130,7 +128,6 @@ class CaptureServiceFixture : public AIControllerFixture {
  private:
   // Gone in the other order than made, before the services they use.
   std::unique_ptr<BeautifyService> beautify_;
-  std::unique_ptr<QtOwnWindows> ownWindows_;
   std::unique_ptr<CaptureService> capture_;
 };
 

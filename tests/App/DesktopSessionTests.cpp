@@ -112,11 +112,11 @@ TEST_F(DesktopSessionFixture, ADesktopThatKeepsTheCardsInPlaceOffersTheCorner) {
   for (QLabel* l : settings(SettingsTab::quickAccess).page(SettingsTab::quickAccess)->findChildren<QLabel*>())
     texts << l->text();
   EXPECT_FALSE(texts.join('\n').contains("notification")) << texts.join('\n').toStdString();
-  EXPECT_EQ(f.model().desktop()->abilities().cardWay(), CardWay::corner);
+  EXPECT_EQ(f.model().desktop().abilities().cardWay(), CardWay::corner);
 
   // Until it does, the cards are its notifications and the corner is withheld.
   desktop.windows.keeps = false;
-  EXPECT_EQ(f.model().desktop()->abilities().cardWay(), CardWay::notification);
+  EXPECT_EQ(f.model().desktop().abilities().cardWay(), CardWay::notification);
 }
 
 TEST_F(DesktopSessionFixture, WithheldFeaturesAreOfferedDisabledWithTheirSentence) {

@@ -12,7 +12,6 @@
 #include "App/Pairs/PairService.h"
 #include "App/Recording/RecordingStage.h"
 #include "App/SendToAgent/SendToAgentService.h"
-#include "Platform/Linux/Files/ExtendedFileAttributes.h"
 #include "tests/App/RecordingServiceFixture.h"
 
 namespace pictrove {
@@ -45,12 +44,10 @@ class PairServiceFixture final : public RecordingServiceFixture {
           AIController::Hooks{}, [] { return makeThreadedPageReader(); }, [] { return offlineAIBackends(); });
       AgentApprover* approver = fakes.agentApprover;
       if (approver == nullptr) approver = &approvalAlert_;
-      FileAttributes* attributes = fakes.fileAttributes;
-      if (attributes == nullptr) attributes = &fileAttributes_;
       AgentController::Uses uses{state(),      fakes.paths,   fakes.defaults,         historyService(),
                                  fakes.screen, fakes.surfaces, fakes.sound,           recording().recorder(),
-                                 *approver,    *attributes,    fakes.alerts,          *ai_,
-                                 fakes.desktop};
+                                 *approver,    fakes.desktopServices().fileAttributes(), fakes.alerts, *ai_,
+                                 fakes.desktopServices().session()};
       AgentController::Hooks hooks;
       hooks.now = [this] { return fakes.now; };
       hooks.timeZone = [] { return TimeZone(); };
@@ -65,7 +62,6 @@ class PairServiceFixture final : public RecordingServiceFixture {
  private:
   // Gone before the recording fixture's pieces they use.
   AgentApprovalAlert approvalAlert_;
-  ExtendedFileAttributes fileAttributes_;
   std::unique_ptr<SendToAgentService> sendToAgent_;
   std::unique_ptr<AIController> ai_;
   std::unique_ptr<PairService> pairs_;

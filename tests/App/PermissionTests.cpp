@@ -16,9 +16,9 @@ class PermissionFixture {
  public:
   PermissionController& permission() {
     if (!permission_) {
-      shortcuts_ = std::make_unique<DesktopShortcutService>(fx.state(), hotkeys_, f.desktop,
-                                                            [](const std::string&) {});
-      PermissionController::Uses uses{fx.state(), f.paths, f.defaults, f.screen, *shortcuts_, desktopService_, f.desktop};
+      DesktopBackend& desktop = f.desktopServices().session();
+      shortcuts_ = std::make_unique<DesktopShortcutService>(fx.state(), hotkeys_, desktop, [](const std::string&) {});
+      PermissionController::Uses uses{fx.state(), f.paths, f.defaults, f.screen, *shortcuts_, desktopService_, desktop};
       PermissionController::Hooks hooks;
       hooks.showImport = [] {};
       permission_ = std::make_unique<PermissionController>(std::move(uses), std::move(hooks));

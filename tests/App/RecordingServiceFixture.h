@@ -127,12 +127,7 @@ class RecordingServiceFixture {
     handoff.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
     handoff.showRecordingSettings = [this] { ++recordingSettingsShown; };
     RecordingService::Services services;
-    services.makeFrameSource = fakes.makeFrameSource;
-    if (!services.makeFrameSource)
-      services.makeFrameSource = [this]() -> std::unique_ptr<FrameSource> {
-        if (fakes.desktop != nullptr) return fakes.desktop->makeFrameSource(fakes.defaults);
-        return std::make_unique<UnavailableFrameSource>("No frames in this test.");
-      };
+    services.makeFrameSource = [this] { return fakes.desktopServices().makeFrameSource(); };
     services.makeAudioSource = fakes.makeAudioSource;
     services.compressor = fakes.compressor != nullptr ? fakes.compressor : &compressor_;
     services.makeReproInput = fakes.makeReproInput;
@@ -143,7 +138,7 @@ class RecordingServiceFixture {
     };
     RecordingService::Desktop desktop{fakes.screen, fakes.surfaces, fakes.clipboard,     fakes.opener, *hotkeys_,
                                       *reader_,     *switch_,       fakes.accessibility, toast,        windows,
-                                      fakes.desktop};
+                                      fakes.desktopServices().session()};
     recording_ = std::make_unique<RecordingService>(*state_, fakes.paths, fakes.alerts, *history_, desktop,
                                                     [this] { return fakes.now; },
                                                     [this] {

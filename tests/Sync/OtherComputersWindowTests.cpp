@@ -36,7 +36,7 @@ struct OtherComputersWindowTest : ::testing::Test {
     fixture.fakes.defaults.setValue(SyncService::serverKey, server);
     SyncService::Services services;
     services.makeServer = [this](const WebDavAccount&) { return std::make_unique<ForwardingServer>(fake); };
-    services.secrets = &secrets;
+    services.secrets = std::shared_ptr<SecretStore>(&secrets, [](SecretStore*) {});
     services.computerName = [] { return "Here"; };
     services.open = [this](const fs::path& f) { opened.push_back(f); };
     services.reveal = [this](const fs::path& f) { revealed.push_back(f); };

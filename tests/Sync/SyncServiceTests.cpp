@@ -61,7 +61,7 @@ class SyncServiceTest : public ::testing::Test {
   SyncService::Services services() {
     SyncService::Services services;
     services.makeServer = [this](const WebDavAccount&) { return std::make_unique<ForwardingServer>(server); };
-    services.secrets = &secrets;
+    services.secrets = std::shared_ptr<SecretStore>(&secrets, [](SecretStore*) {});
     services.computerName = [] { return "Desk"; };
     services.open = [this](const fs::path& f) { opened.push_back(f); };
     services.reveal = [this](const fs::path& f) { revealed.push_back(f); };

@@ -4,13 +4,15 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include "Platform/Linux/System/DBusInterface.h"
+
 namespace pictrove {
 
 namespace {
 
-const QString service = QStringLiteral("org.a11y.Bus");
-const QString path = QStringLiteral("/org/a11y/bus");
-const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+// The accessibility bus's launcher, whose properties hold the switch.
+const DBusInterface properties{QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                               QStringLiteral("org.freedesktop.DBus.Properties")};
 const QString status = QStringLiteral("org.a11y.Status");
 const QString property = QStringLiteral("IsEnabled");
 // A bus launcher that doesn't answer must not hold up the caller.
@@ -21,9 +23,8 @@ constexpr int timeoutMilliseconds = 500;
 std::optional<bool> DBusAccessibilityStatus::isEnabled() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
-  QDBusMessage call = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
-  call << status << property;
-  QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMilliseconds);
+  QDBusMessage reply = bus.call(properties.call(QStringLiteral("Get"), {status, property}), QDBus::Block,
+                                timeoutMilliseconds);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
   QVariant value = reply.arguments().front().value<QDBusVariant>().variant();
   if (value.typeId() != QMetaType::Bool) return std::nullopt;
@@ -33,8 +34,8 @@ std::optional<bool> DBusAccessibilityStatus::isEnabled() {
 bool DBusAccessibilityStatus::setEnabled(bool enabled) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Set"));
-  call << status << property << QVariant::fromValue(QDBusVariant(enabled));
+  QDBusMessage call =
+      properties.call(QStringLiteral("Set"), {status, property, QVariant::fromValue(QDBusVariant(enabled))});
   return bus.call(call, QDBus::Block, timeoutMilliseconds).type() == QDBusMessage::ReplyMessage;
 }
 

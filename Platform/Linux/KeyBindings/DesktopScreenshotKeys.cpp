@@ -12,6 +12,8 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 
+#include "Platform/Linux/KeyBindings/KGlobalAccel.h"
+
 namespace pictrove {
 
 namespace {
@@ -96,11 +98,8 @@ class GnomeKeys final : public DesktopScreenshotKeys {
   }
 };
 
-QDBusMessage busCall(const QString& service, const QString& path, const QString& interface, const QString& method,
-                     const QList<QVariant>& arguments) {
-  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-  call.setArguments(arguments);
-  return QDBusConnection::sessionBus().call(call, QDBus::Block, busTimeoutMilliseconds);
+QDBusMessage busCall(const DBusInterface& object, const QString& method, const QList<QVariant>& arguments) {
+  return QDBusConnection::sessionBus().call(object.call(method, arguments), QDBus::Block, busTimeoutMilliseconds);
 }
 
 // Plasma's screenshot tool's shortcuts, kept by kglobalaccel.
@@ -158,8 +157,7 @@ class KdeKeys final : public DesktopScreenshotKeys {
   inline static const QStringList components{QStringLiteral("org.kde.spectacle.desktop"), QStringLiteral("spectacle")};
 
   static QDBusMessage call(const QString& method, const QList<QVariant>& arguments) {
-    return busCall(QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
-                   QStringLiteral("org.kde.KGlobalAccel"), method, arguments);
+    return busCall(KGlobalAccel::service, method, arguments);
   }
   // The integer of a key text this class wrote, read back.
   static std::optional<int> qtKey(const std::string& text) {
@@ -246,8 +244,9 @@ class XfceKeys final : public DesktopScreenshotKeys {
     return QStringLiteral("/commands/custom/") + QString::fromStdString(key);
   }
   static QDBusMessage call(const QString& method, const QList<QVariant>& arguments) {
-    return busCall(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
-                   QStringLiteral("org.xfce.Xfconf"), method, arguments);
+    return busCall({QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+                    QStringLiteral("org.xfce.Xfconf")},
+                   method, arguments);
   }
 };
 

@@ -6,23 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include <QGuiApplication>
 #include <QMimeData>
-#include <qpa/qplatformnativeinterface.h>
 
-#include "Platform/Wayland/wlroots/DataControlSelection.h"
+#include "Platform/Wayland/QtWaylandDisplay.h"
+#include "Platform/Wayland/SelectionOffer.h"
 #include "Platform/Wayland/SelectionTransfer.h"
 
 namespace pictrove {
-
-namespace {
-
-wl_display* qtDisplay() {
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  return native != nullptr ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
-}
-
-}  // namespace
 
 struct FocusedSelection::Listeners {
   static void global(void* data, wl_registry* registry, std::uint32_t id, const char* interface,
@@ -109,7 +99,7 @@ FocusedSelection::~FocusedSelection() {
 
 void FocusedSelection::prepare() {
   if (registry_ != nullptr) return;
-  display_ = qtDisplay();
+  display_ = QtWaylandDisplay::get();
   if (display_ == nullptr) return;
   // On Qt's default queue: the events come among Qt's own, on the GUI thread.
   registry_ = wl_display_get_registry(display_);
@@ -128,7 +118,7 @@ void FocusedSelection::set(QMimeData* data) {
   if (!offered()) return;
   wl_data_source* source = wl_data_device_manager_create_data_source(manager_);
   wl_data_source_add_listener(source, &Listeners::sourceEvents, this);
-  for (const QString& type : DataControlSelection::typesOf(*owned)) wl_data_source_offer(source, type.toUtf8().constData());
+  for (const QString& type : SelectionOffer::types(*owned)) wl_data_source_offer(source, type.toUtf8().constData());
   // A device of our own for this one request, gone once the compositor has
   // answered it (the offer of our own copy it sends back is let go first):
   // left there, it would be the one Mutter hands drops on our windows to,
@@ -136,7 +126,7 @@ void FocusedSelection::set(QMimeData* data) {
   wl_data_device* device = wl_data_device_manager_get_data_device(manager_, seat_);
   wl_data_device_add_listener(device, &Listeners::device, this);
   wl_data_device_set_selection(device, source, serial_);
-  afterRoundTrip([device] {
+  QtWaylandDisplay::afterRoundTrip([device] {
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(device)) >= WL_DATA_DEVICE_RELEASE_SINCE_VERSION)
       wl_data_device_release(device);
     else wl_data_device_destroy(device);
@@ -146,22 +136,6 @@ void FocusedSelection::set(QMimeData* data) {
   source_ = source;
   data_ = std::move(owned);
   wl_display_flush(display_);
-}
-
-void FocusedSelection::afterRoundTrip(std::function<void()> done) {
-  wl_display* display = qtDisplay();
-  if (display == nullptr) return done();
-  struct Waiting {
-    std::function<void()> done;
-  };
-  static const wl_callback_listener listener{[](void* data, wl_callback* callback, std::uint32_t) {
-    std::unique_ptr<Waiting> waiting(static_cast<Waiting*>(data));
-    wl_callback_destroy(callback);
-    waiting->done();
-  }};
-  wl_callback* callback = wl_display_sync(display);
-  wl_callback_add_listener(callback, &listener, new Waiting{std::move(done)});
-  wl_display_flush(display);
 }
 
 }  // namespace pictrove

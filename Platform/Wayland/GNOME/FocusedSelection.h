@@ -13,14 +13,12 @@
 // while Qt's waits unfocused would take that one's place and leave Qt's
 // paste deaf.
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include <QMimeData>
 
 #include "Platform/Linux/Clipboard/ClipboardSelection.h"
 
-struct wl_callback;
 struct wl_data_device_manager;
 struct wl_data_source;
 struct wl_display;
@@ -47,10 +45,6 @@ class FocusedSelection final : public ClipboardSelection {
   bool holds(const QMimeData* data) const override { return data != nullptr && data == data_.get() && source_; }
   // Each reader is sent its bytes off the GUI thread (SelectionTransfer).
   bool servesFiles() const override { return true; }
-
-  // `done` once the compositor has read everything asked of it so far: a
-  // copy it refused has been cancelled by then.
-  static void afterRoundTrip(std::function<void()> done);
 
   // For the protocol's listeners.
   struct Listeners;

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "Platform/Linux/System/DBusInterface.h"
 #include "Platform/Wayland/CornerPlacement.h"
 
 namespace pictrove {
@@ -23,8 +24,7 @@ namespace pictrove {
 namespace {
 
 const QString kwinService = QStringLiteral("org.kde.KWin");
-const QString scriptingPath = QStringLiteral("/Scripting");
-const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
+const DBusInterface scripting{kwinService, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting")};
 const QString placesPath = QStringLiteral("/dev/lumvik/Pictrove/WindowPlaces");
 // One copy for each start of Pictrove, each asking for its own windows.
 QString scriptName() { return QStringLiteral("pictrove-windows-%1").arg(QCoreApplication::applicationPid()); }
@@ -34,12 +34,6 @@ QJsonArray rectJson(const QRect& r) { return {r.x(), r.y(), r.width(), r.height(
 QJsonArray insetJson(const QRect& frame, const QRect& area, ScreenCorner corner) {
   QuickAccessLayout::CornerInset inset = CornerPlacement::insetOf(frame, area, corner);
   return {inset.horizontal, inset.vertical};
-}
-
-QDBusMessage scripting(const QString& method, const QVariantList& arguments) {
-  QDBusMessage call = QDBusMessage::createMethodCall(kwinService, scriptingPath, scriptingInterface, method);
-  call.setArguments(arguments);
-  return call;
 }
 
 }  // namespace
@@ -93,7 +87,7 @@ void KWinWindowPlaces::recover() {
   // of a script still loaded, which ran instead): KWin runs every script
   // loaded that doesn't run yet.
   auto* loaded = new QDBusPendingCallWatcher(
-      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("isScriptLoaded"), {scriptName()})), this);
+      QDBusConnection::sessionBus().asyncCall(scripting.call(QStringLiteral("isScriptLoaded"), {scriptName()})), this);
   connect(loaded, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
     call->deleteLater();
     QDBusPendingReply<bool> reply = *call;
@@ -102,7 +96,7 @@ void KWinWindowPlaces::recover() {
       asked_ = false;
       return load(true);
     }
-    QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("start"), {}));
+    QDBusConnection::sessionBus().asyncCall(scripting.call(QStringLiteral("start")));
     expectAsking();
   });
 }
@@ -138,7 +132,7 @@ QString KWinWindowPlaces::appIdOf(const QWindow& window) const {
   return it != kept_.end() ? appIdOf(it->second) : QString();
 }
 
-bool KWinWindowPlaces::keeps(const QWindow& window) const {
+bool KWinWindowPlaces::setsAside(const QWindow& window) const {
   auto it = kept_.find(const_cast<QWindow*>(&window));
   return asked_ && it != kept_.end() && !it->second.frame.isEmpty();
 }
@@ -148,7 +142,7 @@ void KWinWindowPlaces::setAside(const std::vector<QWindow*>& windows, std::funct
   if (asideDone_) answerAside(false);
   for (QWindow* window : windows) {
     auto it = kept_.find(window);
-    if (it == kept_.end() || !keeps(*window)) continue;
+    if (it == kept_.end() || !setsAside(*window)) continue;
     if (!it->second.aside) {
       it->second.aside = true;
       remarked(it->second);
@@ -228,7 +222,8 @@ void KWinWindowPlaces::Placed(const QString& json) {
 
 void KWinWindowPlaces::load(bool again) {
   auto* call = new QDBusPendingCallWatcher(
-      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("loadScript"), {script_, scriptName()})), this);
+      QDBusConnection::sessionBus().asyncCall(scripting.call(QStringLiteral("loadScript"), {script_, scriptName()})),
+      this);
   connect(call, &QDBusPendingCallWatcher::finished, this, [this, again](QDBusPendingCallWatcher* c) {
     c->deleteLater();
     QDBusPendingReply<int> reply = *c;
@@ -239,14 +234,14 @@ void KWinWindowPlaces::load(bool again) {
     // and the bus object, of a script still loaded: KWin runs every script
     // loaded that doesn't run yet.
     if (again) {
-      QDBusConnection::sessionBus().asyncCall(scripting(QStringLiteral("start"), {}));
+      QDBusConnection::sessionBus().asyncCall(scripting.call(QStringLiteral("start")));
       return expectAsking();
     }
     // KWin 5 has the script at "/<id>", KWin 6 at "/Scripting/Script<id>".
     auto run = [this](const QString& path, std::function<void()> otherwise) {
       auto* running = new QDBusPendingCallWatcher(
-          QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
-              kwinService, path, QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"))),
+          QDBusConnection::sessionBus().asyncCall(
+              DBusInterface{kwinService, path, QStringLiteral("org.kde.kwin.Script")}.call(QStringLiteral("run"))),
           this);
       connect(running, &QDBusPendingCallWatcher::finished, this,
               [otherwise = std::move(otherwise)](QDBusPendingCallWatcher* r) {

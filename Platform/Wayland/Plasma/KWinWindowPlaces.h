@@ -31,13 +31,14 @@
 #include "Core/Base/ScreenCorner.h"
 #include "Platform/Wayland/KeptAppIds.h"
 #include "Platform/Wayland/Plasma/KWinWindowList.h"
+#include "Platform/Wayland/WindowKeeper.h"
 
 class QDBusPendingCallWatcher;
 class QWindow;
 
 namespace pictrove {
 
-class KWinWindowPlaces final : public QObject, protected QDBusContext {
+class KWinWindowPlaces final : public QObject, public WindowKeeper, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "dev.lumvik.Pictrove.WindowPlaces")
 
@@ -47,31 +48,25 @@ class KWinWindowPlaces final : public QObject, protected QDBusContext {
   ~KWinWindowPlaces() override;
 
   // Loads the script into KWin; nothing where KWin doesn't answer.
-  void start();
+  void start() override;
   // Whether KWin runs the script: it has asked for the places.
-  bool running() const { return asked_; }
-  // Keeps `window` at `frame`, in Qt's global coordinates, laid out from
-  // the screen's `corner`.
-  void keep(QWindow& window, const QRect& frame, ScreenCorner corner);
+  bool running() const override { return asked_; }
+  void keep(QWindow& window, const QRect& frame, ScreenCorner corner) override;
   // The windows the script reported last; none before it has.
   const std::optional<std::vector<KWinWindow>>& windows() const { return windows_; }
   // Whether `window` is kept here, where the script runs.
-  bool keeps(const QWindow& window) const;
+  bool setsAside(const QWindow& window) const override;
   // The app id KWin knows a kept window by now; empty for one not kept.
   QString appIdOf(const QWindow& window) const;
-  // Takes the kept `windows` out of sight; `done(true)` once KWin has them
-  // there, `done(false)` when it didn't say so in time (they are then the
-  // caller's to hide).
-  void setAside(const std::vector<QWindow*>& windows, std::function<void(bool)> done);
-  // Puts back what setAside took out.
-  void bringBack(const std::vector<QWindow*>& windows);
+  // Takes the kept `windows` out of sight.
+  void setAside(const std::vector<QWindow*>& windows, std::function<void(bool)> done) override;
+  void bringBack(const std::vector<QWindow*>& windows) override;
   // How long KWin has to take windows aside.
   static constexpr std::chrono::milliseconds asideWait{600};
   // How long the script has to ask after a kept window's app id changed
   // before it counts as gone.
   static constexpr std::chrono::milliseconds askingWait{1500};
   static constexpr std::chrono::milliseconds longestAskingWait{60000};
-
 
  public Q_SLOTS:
   // Every kept window's app id, frame and the screen it was worked out in, as JSON.

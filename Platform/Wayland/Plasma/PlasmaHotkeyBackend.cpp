@@ -7,25 +7,17 @@
 #include <QDBusPendingReply>
 
 #include "Core/Hotkeys/DesktopKeyBinding.h"
+#include "Platform/Linux/KeyBindings/KGlobalAccel.h"
 
 namespace pictrove {
 
 namespace {
 
-const QString service = QStringLiteral("org.kde.kglobalaccel");
-const QString path = QStringLiteral("/kglobalaccel");
-const QString interface = QStringLiteral("org.kde.KGlobalAccel");
-const QString componentInterface = QStringLiteral("org.kde.kglobalaccel.Component");
+const DBusInterface& kglobalaccel = KGlobalAccel::service;
 
 // setShortcut's flags: hold the key now, and take the keys given rather than
 // the ones the service kept from before (the settings here are the truth).
 constexpr uint setPresent = 2, noAutoloading = 4;
-
-QDBusMessage method(const QString& name, const QVariantList& arguments) {
-  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, name);
-  call.setArguments(arguments);
-  return call;
-}
 
 }  // namespace
 
@@ -44,7 +36,7 @@ PlasmaHotkeyBackend::PlasmaHotkeyBackend() {
   });
   // No sender named, which would have QtDBus ask the bus for the service's
   // owner and wait: the sender is checked against whoever answered our calls.
-  QDBusConnection::sessionBus().connect(QString(), QString(), componentInterface,
+  QDBusConnection::sessionBus().connect(QString(), QString(), KGlobalAccel::componentInterface,
                                         QStringLiteral("globalShortcutPressed"), this,
                                         SLOT(onPressed(QString, QString, qlonglong)));
 }
@@ -79,7 +71,7 @@ void PlasmaHotkeyBackend::removeAll() {
   tellSoon_.stop();
   QDBusConnection bus = QDBusConnection::sessionBus();
   for (const auto& [id, held] : held_)
-    if (held.status.ok()) bus.send(method(QStringLiteral("setInactive"), {actionId(id)}));
+    if (held.status.ok()) bus.send(kglobalaccel.call(QStringLiteral("setInactive"), {actionId(id)}));
   wanted_.clear();
   asked_.clear();
   held_.clear();
@@ -92,7 +84,7 @@ void PlasmaHotkeyBackend::sync() {
     // (a shortcut turned off meanwhile) goes once it is known.
     readKept_ = true;
     auto* watcher = new QDBusPendingCallWatcher(
-        bus.asyncCall(method(QStringLiteral("allActionsForComponent"), {QStringList{component}})), this);
+        bus.asyncCall(kglobalaccel.call(QStringLiteral("allActionsForComponent"), {QStringList{component}})), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
       call->deleteLater();
       QDBusPendingReply<QList<QStringList>> reply = *call;
@@ -103,8 +95,8 @@ void PlasmaHotkeyBackend::sync() {
         for (const auto& [id, hotkey] : wanted_)
           if (auto named = names_.find(id); named != names_.end() && named->second.name == action[1]) wanted = true;
         if (!wanted)
-          QDBusConnection::sessionBus().send(
-              method(QStringLiteral("unRegister"), {QStringList{component, action[1], QString(), QString()}}));
+          QDBusConnection::sessionBus().send(kglobalaccel.call(
+              QStringLiteral("unRegister"), {QStringList{component, action[1], QString(), QString()}}));
       }
     });
   }
@@ -114,7 +106,7 @@ void PlasmaHotkeyBackend::sync() {
       ++it;
       continue;
     }
-    bus.send(method(QStringLiteral("unRegister"), {actionId(it->first)}));
+    bus.send(kglobalaccel.call(QStringLiteral("unRegister"), {actionId(it->first)}));
     it = held_.erase(it);
   }
   for (const auto& [id, hotkey] : wanted_) {
@@ -124,10 +116,10 @@ void PlasmaHotkeyBackend::sync() {
     for (std::int64_t key : DesktopKeys::qtKeys(hotkey)) keys << int(key);
     const QStringList action = actionId(id);
     // The service handles one connection's calls in order: registered first.
-    bus.send(method(QStringLiteral("doRegister"), {action}));
+    bus.send(kglobalaccel.call(QStringLiteral("doRegister"), {action}));
     asked_[id] = hotkey;
     auto* watcher = new QDBusPendingCallWatcher(
-        bus.asyncCall(method(QStringLiteral("setShortcut"), {action, QVariant::fromValue(keys), setPresent | noAutoloading})),
+        bus.asyncCall(kglobalaccel.call(QStringLiteral("setShortcut"), {action, QVariant::fromValue(keys), setPresent | noAutoloading})),
         this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id, hotkey, keys](QDBusPendingCallWatcher* call) {
       call->deleteLater();

@@ -10,19 +10,11 @@
 #include <QMimeData>
 #include <QSocketNotifier>
 
+#include "Platform/Wayland/SelectionOffer.h"
 #include "Platform/Wayland/SelectionTransfer.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace pictrove {
-
-namespace {
-
-const QString plainText = QStringLiteral("text/plain");
-// What programs ask plain text by, besides its own name.
-const QStringList textNames{QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"),
-                            QStringLiteral("TEXT"), QStringLiteral("STRING")};
-
-}  // namespace
 
 struct DataControlSelection::Listeners {
   static void global(void* data, wl_registry* registry, std::uint32_t id, const char* interface, std::uint32_t) {
@@ -146,7 +138,7 @@ void DataControlSelection::set(QMimeData* data) {
   if (!offered()) return;
   zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(manager_);
   zwlr_data_control_source_v1_add_listener(source, &Listeners::source, this);
-  for (const QString& type : typesOf(*owned))
+  for (const QString& type : SelectionOffer::types(*owned))
     zwlr_data_control_source_v1_offer(source, type.toUtf8().constData());
   zwlr_data_control_device_v1_set_selection(device_, source);
   // The one before is replaced: it is no longer asked for.
@@ -169,7 +161,7 @@ void DataControlSelection::forgetOffers(zwlr_data_control_offer_v1* keep) {
 
 void DataControlSelection::types(Background::Guard owner, std::function<void(Types)> then) {
   Types answer = Failure::unreachable;
-  if (reads()) {
+  if (reachable()) {
     auto it = offers_.find(current_);
     if (current_ == nullptr || it == offers_.end()) answer = Failure::empty;
     else answer = it->second;
@@ -183,7 +175,7 @@ void DataControlSelection::bytes(const std::string& mimeType, qsizetype limit, B
   auto fail = [&](Failure failure) {
     Background::run(Background::pool(), owner, [failure] { return Bytes(failure); }, std::move(then));
   };
-  if (!reads()) return fail(Failure::unreachable);
+  if (!reachable()) return fail(Failure::unreachable);
   auto it = offers_.find(current_);
   if (current_ == nullptr || it == offers_.end()) return fail(Failure::empty);
   if (std::find(it->second.begin(), it->second.end(), mimeType) == it->second.end()) return fail(Failure::notOffered);
@@ -195,20 +187,6 @@ void DataControlSelection::bytes(const std::string& mimeType, qsizetype limit, B
   bounds.limit = limit;
   bounds.changed = replaced_;
   receiveSelection(std::move(pipe), std::move(bounds), owner, std::move(then));
-}
-
-QStringList DataControlSelection::typesOf(const QMimeData& data) {
-  QStringList types = data.formats();
-  if (data.hasText())
-    for (const QString& name : textNames)
-      if (!types.contains(name)) types.append(name);
-  return types;
-}
-
-std::optional<QByteArray> DataControlSelection::bytesFor(const QMimeData& data, const QString& mimeType) {
-  if (textNames.contains(mimeType) && data.hasText()) return data.text().toUtf8();
-  if (!data.hasFormat(mimeType)) return std::nullopt;
-  return data.data(mimeType);
 }
 
 }  // namespace pictrove

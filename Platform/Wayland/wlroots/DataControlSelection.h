@@ -13,14 +13,10 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <QByteArray>
 #include <QObject>
-#include <QString>
-#include <QStringList>
 
 #include "Platform/ClipboardReader.h"
 #include "Platform/Linux/Clipboard/ClipboardSelection.h"
@@ -50,17 +46,11 @@ class DataControlSelection final : public QObject, public ClipboardSelection, pu
   bool servesFiles() const override { return true; }
 
   // Whether the selection is followed here, so that reading it works.
-  bool reads() const { return offered(); }
+  bool reachable() const override { return offered(); }
   using ClipboardReader::bytes;
   void types(Background::Guard owner, std::function<void(Types)> then) override;
   void bytes(const std::string& mimeType, qsizetype limit, Background::Guard owner,
              std::function<void(Bytes)> then) override;
-
-  // The bytes a reader asking for `mimeType` gets from `data`; plain text
-  // under the older names X11 programs still ask for.
-  static std::optional<QByteArray> bytesFor(const QMimeData& data, const QString& mimeType);
-  // The types offered for `data`.
-  static QStringList typesOf(const QMimeData& data);
 
   // For the protocol's listeners.
   struct Listeners;

@@ -203,11 +203,11 @@ std::optional<QImage> adopted(Copy& copy) {
 
 }  // namespace
 
-std::variant<QImage, NotOffered, std::string> take(const std::vector<Output>& layout, std::stop_token stop,
-                                                   std::chrono::milliseconds patience) {
+CompositorStill::Result take(const std::vector<Output>& layout, std::stop_token stop,
+                             std::chrono::milliseconds patience) {
   const Clock::time_point deadline = Clock::now() + patience;
   std::unique_ptr<wl_display, DisplayCloser> display(wl_display_connect(nullptr));
-  if (!display) return NotOffered{};
+  if (!display) return CompositorStill::NotOffered{};
   const std::string broke = "The connection to the compositor broke while copying the screen.";
   // Declared after the display, so ended before it.
   Globals globals;
@@ -216,7 +216,7 @@ std::variant<QImage, NotOffered, std::string> take(const std::vector<Output>& la
   const bool listed = roundtrip(display.get(), deadline, stop);
   wl_registry_destroy(registry);
   if (!listed) return broke;
-  if (globals.manager == nullptr || globals.shm == nullptr) return NotOffered{};
+  if (globals.manager == nullptr || globals.shm == nullptr) return CompositorStill::NotOffered{};
   // Each output's description comes before its frame's wishes for a buffer.
   std::vector<std::unique_ptr<Copy>> copies;
   for (auto& head : globals.heads) {

@@ -29,13 +29,14 @@
 #include "Core/Base/Json.h"
 #include "Core/Base/ScreenCorner.h"
 #include "Platform/Wayland/KeptAppIds.h"
+#include "Platform/Wayland/WindowKeeper.h"
 
 class QSocketNotifier;
 class QWindow;
 
 namespace pictrove {
 
-class SwayWindowPlaces final : public QObject {
+class SwayWindowPlaces final : public QObject, public WindowKeeper {
   Q_OBJECT
 
  public:
@@ -45,12 +46,11 @@ class SwayWindowPlaces final : public QObject {
 
   // Connects and asks for sway's window events; nothing where the socket
   // isn't sway's of this user. Once linked, a link that drops is made again.
-  void start();
+  void start() override;
   // Whether sway answered: it follows what we ask from now on.
-  bool running() const { return answered_; }
-  // Keeps `window` at `frame`, in Qt's global coordinates (sway's layout),
-  // laid out from the screen's `corner`.
-  void keep(QWindow& window, const QRect& frame, ScreenCorner corner);
+  bool running() const override { return answered_; }
+  // Qt's global coordinates are sway's layout.
+  void keep(QWindow& window, const QRect& frame, ScreenCorner corner) override;
   // The app id sway knows a kept window by; empty for one not kept.
   QString appIdOf(const QWindow& window) const;
 

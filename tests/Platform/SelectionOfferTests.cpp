@@ -1,18 +1,19 @@
-// What the clipboard offers through wlroots' data-control protocol for what
-// the writer copied, and what a reader asking for each type gets: plain text
-// under the older names programs still ask for (wl-paste, XWayland's
-// programs), files as their address list, nothing for a type not offered.
+// What the clipboard offers on Wayland (data-control, Mutter's focused
+// selection) for what the writer copied, and what a reader asking for each
+// type gets: plain text under the older names programs still ask for
+// (wl-paste, XWayland's programs), files as their address list, nothing for
+// a type not offered.
 #include <gtest/gtest.h>
 
 #include <QMimeData>
 #include <QUrl>
 
-#include "Platform/Wayland/wlroots/DataControlSelection.h"
+#include "Platform/Wayland/SelectionOffer.h"
 
 namespace pictrove {
 namespace {
 
-TEST(DataControlSelection, EachTypeOfferedGivesItsBytes) {
+TEST(SelectionOffer, EachTypeOfferedGivesItsBytes) {
   QMimeData text;
   text.setText(QStringLiteral("900 \u00D7 12"));
   QMimeData picture;
@@ -37,8 +38,8 @@ TEST(DataControlSelection, EachTypeOfferedGivesItsBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DataControlSelection::bytesFor(c.data, c.type), c.bytes);
-    EXPECT_EQ(DataControlSelection::typesOf(c.data).contains(c.type), c.bytes.has_value());
+    EXPECT_EQ(SelectionOffer::bytes(c.data, c.type), c.bytes);
+    EXPECT_EQ(SelectionOffer::types(c.data).contains(c.type), c.bytes.has_value());
   }
 }
 
