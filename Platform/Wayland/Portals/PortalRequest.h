@@ -57,9 +57,9 @@ class PortalRequest final : public QObject, protected QDBusContext {
   static constexpr std::chrono::milliseconds patience = std::chrono::minutes(3);
   // Long enough for the desktop's own work on a request that asks nobody.
   static constexpr std::chrono::milliseconds unasked = std::chrono::seconds(10);
-  // How long a refusal waits for news of the portal or a backend leaving the
-  // bus: one that died with its dialog up ends the request too, and the
-  // bus may tell of that a moment after the answer.
+  // How long a Cancel waits for news of the portal or a backend leaving the
+  // bus: one that died with its dialog up ends the request with a Cancel
+  // too, and the bus may tell of that a moment after the answer.
   static constexpr std::chrono::milliseconds refusalGrace{250};
 
   // Calls `method` of `interface` on the portal with `arguments` followed by
