@@ -48,6 +48,10 @@ class ClipboardWriter {
   // `done` once the copies asked for so far have been placed, told whether
   // the clipboard holds the last: a desktop may delay a copy or refuse it.
   virtual void whenPlaced(std::function<void(bool held)> done) { done(holdsLastCopy()); }
+  // Told on the GUI thread once the clipboard has let go of a copy that
+  // holdsLastCopy still answered for: the desktop may tell of the next
+  // owner before this writer hears that it lost the clipboard.
+  virtual void setReleasedHandler(std::function<void()> released) { (void)released; }
 };
 
 }  // namespace pictrove

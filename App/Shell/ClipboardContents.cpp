@@ -17,16 +17,22 @@ const std::string uriList = "text/uri-list";
 
 }  // namespace
 
-ClipboardContents::ClipboardContents(const ClipboardWriter* ours, ClipboardReader& reader)
+ClipboardContents::ClipboardContents(ClipboardWriter* ours, ClipboardReader& reader)
     : ours_(ours), reader_(reader) {
   // Qt tells of every new owner Qt hears of and of our own copies; the
   // reader of those it hears of first.
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     connect(clipboard, &QClipboard::dataChanged, this, &ClipboardContents::changedOutside);
   reader_.setChangedHandler([this] { changedOutside(); });
+  // Told of a new owner while our copy still seemed held, the copy was
+  // answered for: the clipboard is read again once it is let go.
+  if (ours_ != nullptr) ours_->setReleasedHandler([this] { changedOutside(); });
 }
 
-ClipboardContents::~ClipboardContents() { reader_.setChangedHandler(nullptr); }
+ClipboardContents::~ClipboardContents() {
+  reader_.setChangedHandler(nullptr);
+  if (ours_ != nullptr) ours_->setReleasedHandler(nullptr);
+}
 
 const QMimeData* ClipboardContents::held() const { return ours_ != nullptr ? ours_->heldCopy() : nullptr; }
 

@@ -48,9 +48,9 @@ class ClipboardContents final : public QObject {
   // An empty clipboard is an offer of nothing.
   using Answer = std::variant<Offer, Failure>;
 
-  // `ours` may be null. Both outlive this, which is the reader's one
-  // listener for changes.
-  ClipboardContents(const ClipboardWriter* ours, ClipboardReader& reader);
+  // `ours` may be null. Both outlive this, which is the reader's and the
+  // writer's one listener for changes.
+  ClipboardContents(ClipboardWriter* ours, ClipboardReader& reader);
   ~ClipboardContents() override;
 
   // What the clipboard offers: for our own copy before this returns, else
@@ -87,7 +87,7 @@ class ClipboardContents final : public QObject {
   void changedOutside();
   void refresh();
 
-  const ClipboardWriter* ours_;
+  ClipboardWriter* ours_;
   ClipboardReader& reader_;
   bool following_ = false;
   std::shared_ptr<const Offer> known_;

@@ -7,6 +7,7 @@
 // the copy runs when the focus comes, or after a short while anyway.
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -41,6 +42,9 @@ class WaylandClipboardWriter final : public QObject, public ClipboardWriter {
   }
   // Once the compositor has answered the last copy.
   void whenPlaced(std::function<void(bool held)> done) override;
+  void setReleasedHandler(std::function<void()> released) override {
+    inner_.setReleasedHandler(std::move(released));
+  }
 
  private:
   void whenFocused(std::function<void()> copy);

@@ -90,6 +90,7 @@ struct X11ClipboardOwner::Shared {
   std::uint64_t guiGeneration = 0;
   std::uint64_t guiSettled = 0;
   std::vector<std::pair<std::uint64_t, std::function<void()>>> guiWaiting;
+  std::function<void()> guiLost;
 
   void settled(std::uint64_t generation) {
     guiSettled = std::max(guiSettled, generation);
@@ -194,7 +195,7 @@ class Server {
 
   void fail() {
     s_->broken = true;
-    s_->held = 0;
+    if (s_->held.exchange(0) != 0) told();
     std::uint64_t last = 0;
     {
       std::lock_guard lock(s_->mutex);
@@ -211,7 +212,15 @@ class Server {
 
   void lost(std::uint64_t generation) {
     std::uint64_t expected = generation;
-    s_->held.compare_exchange_strong(expected, 0);
+    if (s_->held.compare_exchange_strong(expected, 0)) told();
+  }
+
+  // The GUI thread may have heard of the next owner first, from Qt's own
+  // connection, and read our copy as still held then.
+  void told() {
+    token_.post([shared = s_] {
+      if (shared->guiLost) shared->guiLost();
+    });
   }
 
   // The time of the ownership is the server's, from a change of a property
@@ -460,6 +469,8 @@ void X11ClipboardOwner::whenSet(std::function<void()> done) {
   if (shared_->guiSettled >= generation_ || shared_->broken) return done();
   shared_->guiWaiting.emplace_back(generation_, std::move(done));
 }
+
+void X11ClipboardOwner::setLostHandler(std::function<void()> lost) { shared_->guiLost = std::move(lost); }
 
 void X11ClipboardOwner::set(QMimeData* data) {
   data_.reset(data);

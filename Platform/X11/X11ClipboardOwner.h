@@ -40,6 +40,8 @@ class X11ClipboardOwner final : public QObject, public ClipboardSelection {
   bool holds(const QMimeData* data) const override;
   // Once the server has made us the owner, or refused.
   void whenSet(std::function<void()> done) override;
+  // Told once another owner took the selection or ours failed.
+  void setLostHandler(std::function<void()> lost) override;
   bool servesFiles() const override { return true; }
   // Only copies that are their file: the others stay with Qt.
   bool takes(const QMimeData& data) const override;

@@ -419,7 +419,14 @@ class HeldSelection final : public ClipboardSelection {
   bool offered() const override { return true; }
   void set(QMimeData* data) override { held.reset(data); }
   bool holds(const QMimeData* data) const override { return held.get() == data; }
+  void setLostHandler(std::function<void()> handler) override { lost = std::move(handler); }
+  // Another program took the selection, as its owner hears of it.
+  void letGo() {
+    held.reset(new QMimeData);
+    if (lost) lost();
+  }
   std::unique_ptr<QMimeData> held;
+  std::function<void()> lost;
 };
 
 // Our own copy is read from the writer that keeps it while the clipboard
@@ -458,22 +465,34 @@ TEST_F(OpenImagesFixture, OurOwnCopyIsReadFromWhatWeHold) {
 // A question asked while our own copy holds the clipboard starts following
 // it too: when another program takes it, what it offers is read and told,
 // and the file our copy named isn't named any more (a card closed meanwhile
-// lets its held file go then).
+// lets its held file go then). The desktop may tell of the next owner
+// before our selection hears it lost the clipboard (X11: another
+// connection, another thread): the copy read as ours then is read again
+// once the selection lets it go, so the file isn't kept for ever.
 TEST_F(OpenImagesFixture, AskingWhileOurCopyIsHeldFollowsTheNextOwner) {
   HeldSelection selection;
   QtClipboardWriter ours(&selection);
   ClipboardContents withOurs(&ours, other);
   const std::filesystem::path file = "/held/Screenshot.png";
-  ours.copyImage(smallPng(Qt::blue), file);
-  ASSERT_NE(ours.heldCopy(), nullptr);
-  EXPECT_TRUE(withOurs.mayName(file));
   int told = 0;
   QObject::connect(&withOurs, &ClipboardContents::knownChanged, [&] { ++told; });
-
-  selection.held.reset(new QMimeData);
-  other.copied({{"text/plain", "someone else's"}});
-  EXPECT_TRUE(waitForOpening([&] { return told > 0; })) << "the new owner went unheard";
-  EXPECT_FALSE(withOurs.mayName(file));
+  for (const bool toldFirst : {false, true}) {
+    SCOPED_TRACE(toldFirst ? "the new owner told of first" : "our copy let go first");
+    ours.copyImage(smallPng(Qt::blue), file);
+    ASSERT_NE(ours.heldCopy(), nullptr);
+    EXPECT_TRUE(withOurs.mayName(file));
+    told = 0;
+    const int asked = other.typeAsks;
+    if (!toldFirst) selection.letGo();
+    other.copied({{"text/plain", "someone else's"}});
+    EXPECT_TRUE(waitForOpening([&] { return told > 0; })) << "the new owner went unheard";
+    if (toldFirst) {
+      EXPECT_TRUE(withOurs.mayName(file)) << "still held when the change was told";
+      selection.letGo();
+    }
+    EXPECT_TRUE(waitForOpening([&] { return !withOurs.mayName(file); })) << "the file stayed named";
+    EXPECT_GE(other.typeAsks, asked + 1);
+  }
 }
 
 // A screenshot's copy that is its file, where the selection serves files

@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QMimeData>
@@ -280,7 +281,8 @@ TEST(X11ClipboardOwner, TheCopyOutlivesItsFileReplacedOrGoneButNotRewrittenInPla
   EXPECT_TRUE(s.paste("image/png").out == small);
 }
 
-// Another program's copy ends ours; only copies that are their file come here.
+// Another program's copy ends ours, and the GUI thread is told of it once
+// ours no longer holds; only copies that are their file come here.
 TEST(X11ClipboardOwner, AnotherOwnerTakesTheClipboardFromUs) {
   Session s;
   ASSERT_TRUE(s.server.ok()) << "no Xvfb";
@@ -289,11 +291,15 @@ TEST(X11ClipboardOwner, AnotherOwnerTakesTheClipboardFromUs) {
   text.setText("words");
   EXPECT_FALSE(owner.takes(text));
   auto* copy = new FileImageCopy(CopyFile(s.write("Shot.png", noise(100, 1))), nullptr);
+  std::vector<bool> heldWhenTold;
+  owner.setLostHandler([&] { heldWhenTold.push_back(owner.holds(copy)); });
   owner.set(copy);
   ASSERT_TRUE(s.served(owner, copy));
+  EXPECT_TRUE(heldWhenTold.empty()) << "told of a loss while holding";
   const std::filesystem::path words = s.write("words.txt", "someone else's");
   auto other = s.xclip({"-quiet", "-selection", "clipboard", "-i", QString::fromStdString(words.string())});
-  EXPECT_TRUE(x11test::processEventsUntil([&] { return !owner.holds(copy); }, 10000ms));
+  EXPECT_TRUE(x11test::processEventsUntil([&] { return !heldWhenTold.empty(); }, 10000ms)) << "never told";
+  EXPECT_EQ(heldWhenTold, std::vector<bool>{false});
   EXPECT_EQ(s.paste("UTF8_STRING").out, "someone else's");
   other->kill();
   other->waitForFinished();

@@ -22,6 +22,9 @@ class ClipboardSelection {
   // `done` once the last `set` has taken or failed: a selection may be
   // taken off the GUI thread.
   virtual void whenSet(std::function<void()> done) { done(); }
+  // Told on the GUI thread when a selection held here stopped being held
+  // after `holds` answered for it, where that is learnt off the GUI thread.
+  virtual void setLostHandler(std::function<void()> lost) { (void)lost; }
   // Whether `data` goes this way; what doesn't goes through Qt's clipboard.
   virtual bool takes(const QMimeData& data) const {
     (void)data;

@@ -1,5 +1,7 @@
 #pragma once
 // Of two ways to set the clipboard, the first that is open now.
+#include <utility>
+
 #include "Platform/Linux/Clipboard/ClipboardSelection.h"
 
 namespace pictrove {
@@ -17,6 +19,10 @@ class FirstOfferedSelection final : public ClipboardSelection {
   }
   bool servesFiles() const override { return offered() && way()->servesFiles(); }
   bool takes(const QMimeData& data) const override { return offered() && way()->takes(data); }
+  void setLostHandler(std::function<void()> lost) override {
+    if (first_ != nullptr) first_->setLostHandler(lost);
+    if (second_ != nullptr) second_->setLostHandler(std::move(lost));
+  }
   // A copy stays held after the way it went has closed.
   bool holds(const QMimeData* data) const override {
     return (first_ != nullptr && first_->holds(data)) || (second_ != nullptr && second_->holds(data));

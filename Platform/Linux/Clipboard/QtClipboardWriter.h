@@ -1,4 +1,6 @@
 #pragma once
+#include <utility>
+
 #include <QPointer>
 
 #include "Platform/ClipboardWriter.h"
@@ -27,6 +29,9 @@ class QtClipboardWriter final : public ClipboardWriter {
   bool holdsLastCopy() const override;
   const QMimeData* heldCopy() const override;
   void whenPlaced(std::function<void(bool held)> done) override;
+  void setReleasedHandler(std::function<void()> released) override {
+    if (selection_ != nullptr) selection_->setLostHandler(std::move(released));
+  }
   std::function<std::optional<QByteArray>()> heldFileRead(const std::string& mimeType) const override;
 
  private:
