@@ -41,13 +41,32 @@ class SecretsOnGnome : public AppOnWayland,
     for (const char* line : apptest::secretLines) words << line;
     window->start(PICTROVE_TEXT_WINDOW, words);
     ASSERT_TRUE(window->waitForStarted());
-    QByteArray said;
-    ASSERT_TRUE(waitFor([&] {
-      window->waitForReadyRead(100);
-      said += window->readAllStandardOutput();
-      return said.contains("shown");
-    }, 15000ms)) << "the window of secrets didn't show";
+    textWindow = window.get();
     helpers.push_back(std::move(window));
+    ASSERT_TRUE(waitFor([&] { return heard().contains("shown\n"); }, 15000ms)) << "the window of secrets didn't show";
+  }
+
+  // What the window of secrets has said so far.
+  const QByteArray& heard() {
+    textWindow->waitForReadyRead(20);
+    said += textWindow->readAllStandardOutput();
+    return said;
+  }
+  bool windowHasKeyboard() {
+    const QByteArray& all = heard();
+    return all.lastIndexOf("\nkeyboard\n") > all.lastIndexOf("no keyboard\n") ||
+           (all.startsWith("keyboard\n") && !all.contains("no keyboard\n"));
+  }
+
+  // The alert is up once it took the keyboard from the window of secrets
+  // (the only other window here). Where the window hadn't the keyboard
+  // back, the wait of the other desktops.
+  void untilAlertIsUp(QProcess& tool) override {
+    if (!windowHasKeyboard()) return AppOnWayland::untilAlertIsUp(tool);
+    EXPECT_TRUE(waitFor([&] { return !windowHasKeyboard() || tool.state() == QProcess::NotRunning; }, 10000ms))
+        << "no alert took the keyboard";
+    tool.waitForFinished(200);
+    EXPECT_EQ(tool.state(), QProcess::Running) << "answered unasked";
   }
 
   std::string approvedOutput(const QStringList& words) override {
@@ -59,8 +78,7 @@ class SecretsOnGnome : public AppOnWayland,
 
   Json approvedTool(const std::string& name, const Json& arguments) override {
     auto server = apptest::startToolCall(environment(), name, arguments);
-    // No answer before the person's.
-    EXPECT_FALSE(server->waitForFinished(3000));
+    untilAlertIsUp(*server);
     input.keys({"Tab", "space"});
     return apptest::toolResult(*server);
   }
@@ -69,6 +87,9 @@ class SecretsOnGnome : public AppOnWayland,
     const auto entries = HistoryStore(home / "data" / "Pictrove" / "History.json").load().entries;
     return entries.empty() ? std::string() : entries.front().path;
   }
+
+  QProcess* textWindow = nullptr;
+  QByteArray said;
 };
 
 TEST_P(SecretsOnGnome, NoRoadHandsAnAgentASecret) {

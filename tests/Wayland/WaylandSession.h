@@ -283,10 +283,16 @@ class AppOnWayland : public apptest::LaunchedApp {
     tool->setWorkingDirectory(QString::fromStdString(home.string()));
     tool->start(QString::fromStdString(PICTROVE_CLI), words);
     if (!tool->waitForStarted()) return nullptr;
-    // No answer before the person's.
-    EXPECT_FALSE(tool->waitForFinished(3000));
+    untilAlertIsUp(*tool);
     input.keys({"Tab", "space"});
     return tool;
+  }
+  // Until the approval alert for `tool`'s request has the keyboard, no
+  // answer coming meanwhile: a while long enough for it to show, where
+  // nothing tells of it.
+  virtual void untilAlertIsUp(QProcess& tool) {
+    tool.waitForFinished(3000);
+    EXPECT_EQ(tool.state(), QProcess::Running) << "answered unasked";
   }
   static AgentAnswer answerOf(QProcess& tool) {
     AgentAnswer answer;

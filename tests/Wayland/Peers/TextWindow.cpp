@@ -1,8 +1,8 @@
 // A full-screen window on the first output that shows lines of text, black
 // on white (light grey on near black with --dark), in one font at one pixel
 // size, as a terminal or an editor shows them to a person: prints "shown"
-// once it is drawn, then stays until ended or until its lifetime (in ms) is
-// over.
+// once it is drawn, "keyboard" and "no keyboard" as it gets and loses the
+// keyboard, then stays until ended or until its lifetime (in ms) is over.
 //
 //   PictroveTextWindow [--dark] 'DejaVu Sans Mono' 15 120000 'first line' 'second line'
 #include <QApplication>
@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %d lines of %s don't fit the output\n", argv[0], int(lines.size()), argv[2]);
     return 2;
   }
+  // Another window taking the keyboard is all a test can see of it here.
+  QObject::connect(&application, &QGuiApplication::focusWindowChanged, [](QWindow* focused) {
+    std::printf(focused != nullptr ? "keyboard\n" : "no keyboard\n");
+    std::fflush(stdout);
+  });
   // Drawn and composited a moment after the window is exposed.
   QTimer::singleShot(700, [] {
     std::printf("shown\n");
