@@ -108,17 +108,22 @@ void CaptureService::writeScreenshot(const NewScreenshot& shot, bool handOn) {
   underWay->pixelSize = {double(shot.image.width()), double(shot.image.height())};
   screenshotsUnderWay_.push_back(underWay);
   // A file for the save folder goes there while its thumbnail and the
-  // clipboard's bytes are still being made.
-  auto placeNow = [this, underWay] {
-    if (!underWay->placing) placeScreenshot(underWay, true);
-  };
+  // clipboard's bytes are still being made: the writing thread starts its
+  // move as soon as it is whole, and the GUI thread hears of it after.
+  auto moving = [this, underWay] { screenshotMoving(underWay); };
+  auto moved = [this, underWay] { screenshotPlaced(underWay); };
   // One lane, so that files are named and remembered in the order taken.
   Background::run(
       Background::lane("Screenshots"), this,
-      [order = std::move(order), underWay, placeNow](const Background::Token& token) {
+      [order = std::move(order), underWay, moving, moved](const Background::Token& token) {
         underWay->made(ScreenshotFile::write(order, [&](const ScreenshotFile::Placing& placing) {
           underWay->spooled(placing);
-          token.post(placeNow);
+          if (!underWay->claimMove()) return;
+          token.post(moving);
+          Background::run(Background::lane(savingLane), [underWay, paths = order.paths, token, moved] {
+            underWay->place(paths);
+            token.post(moved);
+          });
         }));
       },
       [this, underWay] {
@@ -129,15 +134,17 @@ void CaptureService::writeScreenshot(const NewScreenshot& shot, bool handOn) {
 }
 
 void CaptureService::placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& underWay, bool answer) {
-  underWay->placing = true;
+  if (!underWay->claimMove()) return;
   auto work = [underWay, paths = uses_.paths] { underWay->place(paths); };
   // One after another too, in the order taken, on a lane of their own: a
   // save folder that doesn't answer holds up only the moves.
   if (!answer) return Background::run(Background::lane(savingLane), std::move(work));
-  Background::run(Background::lane(savingLane), this, std::move(work), [this, underWay] {
-    underWay->placed = true;
-    if (underWay->written) screenshotMade(underWay);
-  });
+  screenshotMoving(underWay);
+  Background::run(Background::lane(savingLane), this, std::move(work), [this, underWay] { screenshotPlaced(underWay); });
+}
+
+void CaptureService::screenshotMoving(const std::shared_ptr<ScreenshotUnderWay>& underWay) {
+  underWay->placing = true;
   // A save folder whose disk is slow to answer holds the card back: the
   // person hears what it waits for.
   std::weak_ptr<ScreenshotUnderWay> waiting = underWay;
@@ -153,6 +160,11 @@ void CaptureService::placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& 
                          .arg(folder),
                      QStringLiteral("clock"), slowSavingNoticeSeconds);
   });
+}
+
+void CaptureService::screenshotPlaced(const std::shared_ptr<ScreenshotUnderWay>& underWay) {
+  underWay->placed = true;
+  if (underWay->written) screenshotMade(underWay);
 }
 
 void CaptureService::screenshotMade(const std::shared_ptr<ScreenshotUnderWay>& underWay) {

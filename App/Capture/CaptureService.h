@@ -213,9 +213,13 @@ class CaptureService final : public QObject {
   // True when its card or editor opens in a later turn, which tells when
   // it is done.
   bool screenshotWritten(const ScreenshotUnderWay& underWay, ScreenshotFile file, bool handOn);
-  // Moves a written file into its save folder; `answer`: hand it on after,
-  // once its write has answered too (the move may start while it goes on).
+  // Moves a written file into its save folder unless its move started
+  // already; `answer`: hand it on after, once its write has answered too.
   void placeScreenshot(const std::shared_ptr<ScreenshotUnderWay>& underWay, bool answer);
+  // Its move is under way: the person hears of a disk slow to take it.
+  void screenshotMoving(const std::shared_ptr<ScreenshotUnderWay>& underWay);
+  // Its move ended; hand it on once its write has answered too.
+  void screenshotPlaced(const std::shared_ptr<ScreenshotUnderWay>& underWay);
   // A screenshot's file is where it goes (or failed): hand it on.
   void screenshotMade(const std::shared_ptr<ScreenshotUnderWay>& underWay);
   // Says where screenshots the last run left are, and why they aren't in

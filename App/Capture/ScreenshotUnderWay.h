@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "App/Capture/NewScreenshot.h"
 #include "App/Capture/ScreenshotFile.h"
@@ -22,7 +23,7 @@ struct ScreenshotUnderWay {
   AfterCapturePlan plan;
   bool handOn = true;
   std::optional<CaptureContext> context;
-  // GUI thread: its move into the save folder was asked for; the answers
+  // GUI thread: its move into the save folder is under way; the answers
   // of the write and of that move came. It is handed on after both.
   bool placing = false;
   bool written = false, placed = false;
@@ -41,10 +42,16 @@ struct ScreenshotUnderWay {
     file_ = std::move(file);
     ready_.notify_all();
   }
-  // Whether the file is made and waits for its move into the save folder.
+  // Whoever starts its move claims it first, so that it starts once: the
+  // writing thread as soon as the file is whole, or the GUI thread after.
+  bool claimMove() {
+    std::lock_guard lock(mutex_);
+    return !std::exchange(moveClaimed_, true);
+  }
+  // Whether the file is made and waits for a move nobody started.
   bool waitsForPlace() {
     std::lock_guard lock(mutex_);
-    return file_ && file_->toPlace && !taken_;
+    return file_ && file_->toPlace && !taken_ && !moveClaimed_;
   }
   // On the moving thread: the file goes into its save folder, unless the quit
   // gave up on it first.
@@ -98,6 +105,7 @@ struct ScreenshotUnderWay {
   std::optional<ScreenshotFile::Placing> spooled_;
   std::optional<ScreenshotFile> placedEarly_;  // moved before `made`
   bool taken_ = false;
+  bool moveClaimed_ = false;
 };
 
 }  // namespace pictrove

@@ -1,6 +1,7 @@
 #include "Platform/X11/X11Connection.h"
 
 #include <map>
+#include <string_view>
 
 #include <xcb/randr.h>
 
@@ -64,10 +65,17 @@ std::unique_ptr<X11Connection> X11Connection::open() {
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }
 
 xcb_atom_t X11Connection::atom(const char* name) {
+  const std::string_view wanted(name);
+  {
+    std::lock_guard lock(atomsMutex_);
+    if (auto known = atoms_.find(wanted); known != atoms_.end()) return known->second;
+  }
   Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
-      connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
-      nullptr)};
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+      connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(wanted.size()), name), nullptr)};
+  if (!reply) return XCB_ATOM_NONE;
+  std::lock_guard lock(atomsMutex_);
+  atoms_.emplace(std::string(wanted), reply->atom);
+  return reply->atom;
 }
 
 xcb_window_t X11Connection::makePropertyWindow() {
@@ -78,9 +86,16 @@ xcb_window_t X11Connection::makePropertyWindow() {
   return window;
 }
 
+xcb_get_property_cookie_t X11Connection::ask(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+  return xcb_get_property(connection_, 0, window, property, type, 0, 1 << 16);
+}
+
 std::vector<std::uint32_t> X11Connection::cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-  Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-      connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1 << 16), nullptr)};
+  return cardinals(ask(window, property, type));
+}
+
+std::vector<std::uint32_t> X11Connection::cardinals(xcb_get_property_cookie_t asked) {
+  Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(connection_, asked, nullptr)};
   if (!reply || reply->format != 32) return {};
   auto* values = static_cast<std::uint32_t*>(xcb_get_property_value(reply.p));
   int count = xcb_get_property_value_length(reply.p) / 4;
@@ -88,8 +103,11 @@ std::vector<std::uint32_t> X11Connection::cardinals(xcb_window_t window, xcb_ato
 }
 
 std::optional<std::string> X11Connection::text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-  Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-      connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1 << 16), nullptr)};
+  return text(ask(window, property, type), type);
+}
+
+std::optional<std::string> X11Connection::text(xcb_get_property_cookie_t asked, xcb_atom_t type) {
+  Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(connection_, asked, nullptr)};
   if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE) return std::nullopt;
   // A property of another type answers with no bytes: it is not this text.
   if (type != XCB_ATOM_ANY && reply->type != type) return std::nullopt;
@@ -105,17 +123,25 @@ std::optional<std::string> X11Connection::title(xcb_window_t window) {
 }
 
 std::optional<std::string> X11Connection::latin1Text(xcb_window_t window, xcb_atom_t property) {
-  if (auto bytes = text(window, property, XCB_ATOM_STRING)) return Unicode::fromLatin1(*bytes);
+  return latin1Text(ask(window, property, XCB_ATOM_STRING));
+}
+
+std::optional<std::string> X11Connection::latin1Text(xcb_get_property_cookie_t asked) {
+  if (auto bytes = text(asked, XCB_ATOM_STRING)) return Unicode::fromLatin1(*bytes);
   return std::nullopt;
 }
 
 Rect X11Connection::primaryRootRect() {
-  Rect whole(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
   Freed<xcb_randr_get_monitors_reply_t> reply{
       xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root(), 1), nullptr)};
-  if (!reply) return whole;
+  return primaryRootRect(reply.p);
+}
+
+Rect X11Connection::primaryRootRect(const xcb_randr_get_monitors_reply_t* monitors) const {
+  Rect whole(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
+  if (monitors == nullptr) return whole;
   std::optional<Rect> first;
-  for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.p); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+  for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
     Rect r(it.data->x, it.data->y, it.data->width, it.data->height);
     if (it.data->primary) return r;
     if (!first) first = r;

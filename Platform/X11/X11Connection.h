@@ -1,11 +1,14 @@
 #pragma once
 // One xcb connection with the atoms and extension facts the backends share.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include "Core/Base/Geometry.h"
@@ -24,14 +27,20 @@ class X11Connection {
   xcb_window_t root() const { return screen_->root; }
   xcb_screen_t* screen() const { return screen_; }
   int screenNumber() const { return screenNumber_; }
+  // Asked of the server once per name: an atom outlives the connection.
   xcb_atom_t atom(const char* name);
   // An unmapped window of ours that hears its own property changes: a
   // selection's requestor or owner, whose changes tell the server's time.
   xcb_window_t makePropertyWindow();
 
-  // Property helpers; nullopt or empty when the property is missing.
+  // Property helpers; nullopt or empty when the property is missing. Those
+  // taking a cookie read the answer to a request sent before (`ask`), so
+  // that several wait for the server together.
+  xcb_get_property_cookie_t ask(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
   std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+  std::vector<std::uint32_t> cardinals(xcb_get_property_cookie_t asked);
   std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+  std::optional<std::string> text(xcb_get_property_cookie_t asked, xcb_atom_t type);
 
   // Text as UTF-8, whatever bytes another program stored: the window's title
   // from _NET_WM_NAME (UTF-8, invalid bytes replaced), else WM_NAME (ISO
@@ -39,10 +48,12 @@ class X11Connection {
   // property (ISO 8859-1, such as WM_CLASS).
   std::optional<std::string> title(xcb_window_t window);
   std::optional<std::string> latin1Text(xcb_window_t window, xcb_atom_t property);
+  std::optional<std::string> latin1Text(xcb_get_property_cookie_t asked);
 
   // The primary monitor in root coordinates (y down); the whole root when
-  // RandR knows no monitors.
+  // RandR knows no monitors. The second reads it from monitors asked for.
   Rect primaryRootRect();
+  Rect primaryRootRect(const xcb_randr_get_monitors_reply_t* monitors) const;
 
   // Root coordinates (y down, origin at the root's top-left) to global
   // points (origin at the primary display's bottom-left, y up), and to
@@ -65,6 +76,8 @@ class X11Connection {
   xcb_connection_t* connection_;
   xcb_screen_t* screen_;
   int screenNumber_;
+  std::mutex atomsMutex_;  // the grabs' lane asks too
+  std::map<std::string, xcb_atom_t, std::less<>> atoms_;
 };
 
 }  // namespace pictrove

@@ -101,10 +101,10 @@ ScreenBackend::Grabber X11ScreenBackend::offThreadGrabber() {
 
 std::vector<DisplayInfo> X11ScreenBackend::displays() {
   xcb_connection_t* c = x_->get();
-  Rect primary = x_->primaryRootRect();
   std::vector<DisplayInfo> out;
   Freed<xcb_randr_get_monitors_reply_t> reply{
       xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x_->root(), 1), nullptr)};
+  Rect primary = x_->primaryRootRect(reply.p);
   if (reply) {
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.p); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
       Rect root(it.data->x, it.data->y, it.data->width, it.data->height);
@@ -159,10 +159,14 @@ std::vector<WindowCandidate> X11ScreenBackend::windowsFrontToBack() {
 }
 
 void X11ScreenBackend::describe(xcb_window_t w, WindowCandidate& window) {
-  auto pid = x_->cardinals(w, x_->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-  window.ownerPID = pid.empty() ? -1 : static_cast<std::int32_t>(pid[0]);
+  // Asked together, answered while the title is read: one wait for the
+  // server rather than one for each.
+  xcb_get_property_cookie_t pidAsked = x_->ask(w, x_->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+  xcb_get_property_cookie_t classAsked = x_->ask(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
   window.title = x_->title(w);
-  if (auto wmClass = x_->latin1Text(w, XCB_ATOM_WM_CLASS)) {
+  auto pid = x_->cardinals(pidAsked);
+  window.ownerPID = pid.empty() ? -1 : static_cast<std::int32_t>(pid[0]);
+  if (auto wmClass = x_->latin1Text(classAsked)) {
     // "instance\0Class\0": the class names the application.
     auto first = wmClass->find('\0');
     std::string name = first == std::string::npos ? *wmClass : wmClass->substr(first + 1);

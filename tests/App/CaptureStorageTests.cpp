@@ -608,6 +608,42 @@ TEST(SavingFolder, AFileMovedAsSoonAsItsWriteTellsOfItIsHandedOnWithItsThumbnail
   }
 }
 
+// A file for the save folder is moved there by the lanes alone, while the
+// GUI thread doesn't turn: it hears of each move after, and then remembers
+// and shows each capture once, in the order taken.
+TEST(SavingFolder, TheLanesMoveAFileIntoTheSaveFolderWhileTheGuiThreadIsBusy) {
+  CaptureServiceFixture f;
+  f.windows.quickAccess = &f.cards;
+  HeldScreenshotLane lane;
+  for (int i = 0; i < 2; ++i) {
+    f.fakes.screen.displayImages[1] = patternImage(400, 300, i);
+    f.capture().captureFullScreen();
+  }
+  GuiTicks ticks;
+  ASSERT_TRUE(serveEventsUntil([&] { return *ticks.count >= 3; }));
+  // From here on no event is served until both files are there.
+  lane.letGo();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ModelFixture::files(f.fakes.saveFolder()).size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::vector<std::filesystem::path> saved = ModelFixture::files(f.fakes.saveFolder());
+  ASSERT_EQ(saved.size(), 2u) << "a move waited for the GUI thread";
+  EXPECT_TRUE(f.history().entries.empty());
+  EXPECT_TRUE(f.cards.shown.empty());
+
+  ASSERT_TRUE(ModelFixture::settleFiles());
+  ASSERT_EQ(f.history().entries.size(), 2u);
+  ASSERT_EQ(f.cards.shown.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(f.cards.shown[i].url.parent_path(), f.fakes.saveFolder());
+    EXPECT_TRUE(samePixels(*ImageExporter::load(f.cards.shown[i].url), patternImage(400, 300, i)));
+    EXPECT_EQ(f.history().entries[1 - i].path, f.cards.shown[i].url.string());
+  }
+  EXPECT_TRUE(ModelFixture::files(f.fakes.paths.savingFolder()).empty());
+  EXPECT_TRUE(f.fakes.alerts.shown.empty());
+}
+
 // The move itself: a rename on one disk (the same file, no copy), a copy on
 // another; a name taken gets a number; a folder that can't be made leaves
 // the file where it was.
