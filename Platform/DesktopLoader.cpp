@@ -10,6 +10,7 @@
 #include "Platform/Linux/Files/DesktopFileOpener.h"
 #include "Platform/Linux/Files/ExtendedFileAttributes.h"
 #include "Platform/Linux/Files/FreedesktopTrash.h"
+#include "Platform/Linux/Files/PortalFolderChooser.h"
 #include "Platform/Linux/Login/XdgLoginItem.h"
 #include "Platform/Linux/Secrets/LibsecretStore.h"
 #include "Platform/Linux/Sound/CanberraSoundPlayer.h"
@@ -44,6 +45,7 @@ class SessionServices final : public DesktopServices {
   Trash& trash() override { return trash_; }
   FileOpener& opener() override { return opener_; }
   LoginItem& loginItem() override { return loginItem_; }
+  FolderChooser& folderChooser() override { return folderChooser_; }
   AccessibilityProbe& accessibility() override { return accessibility_; }
   FileAttributes& fileAttributes() override { return attributes_; }
   CommandLauncher& launcher() override { return launcher_; }
@@ -68,6 +70,7 @@ class SessionServices final : public DesktopServices {
   std::unique_ptr<DesktopBackend> session_;
   DefaultsStore& settings_;
   XdgLoginItem loginItem_;
+  PortalFolderChooser folderChooser_;
   // The X11 keyboard is a connection of its own, opened when first asked.
   KeyboardOnFirstUse keyboard_;
   CanberraSoundPlayer sound_;

@@ -25,6 +25,7 @@ class DesktopBackend;
 class DesktopScreenshotKeys;
 class FileAttributes;
 class FileOpener;
+class FolderChooser;
 class FrameSource;
 class HotkeyBackend;
 class InputSource;
@@ -64,6 +65,8 @@ class DesktopServices {
   virtual FileOpener& opener() = 0;
   // Opening at login.
   virtual LoginItem& loginItem() = 0;
+  // The desktop's dialog for choosing a folder.
+  virtual FolderChooser& folderChooser() = 0;
   // What the desktop lets us do with other programs' windows.
   virtual AccessibilityProbe& accessibility() = 0;
   // Where capture labels are kept.

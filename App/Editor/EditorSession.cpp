@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "App/Shell/AppState.h"
+#include "Background/Background.h"
 #include "Core/Base/AtomicFile.h"
 #include "Core/Annotation/EditorKeys.h"
 #include "Core/Annotation/EditorSaveFormat.h"
@@ -72,44 +73,26 @@ std::optional<QImage> EditorSession::render() const {
   return AnnotationRenderer::render(editor_.document(), baseImage_, true);
 }
 
-std::variant<std::pair<QImage, QByteArray>, ImagingError> EditorSession::encoded(ImageFormat format) const {
-  auto image = render();
+namespace {
+
+// What a save renders and encodes: copies, for the thread it runs on.
+struct Picture {
+  AnnotationDocument document;
+  QImage base;
+  ImageFormat format;
+  double quality = 1;
+  double scale = 1;
+};
+
+std::variant<std::pair<QImage, QByteArray>, ImagingError> encode(const Picture& picture) {
+  auto image = AnnotationRenderer::render(picture.document, picture.base, true);
   if (!image) return ImagingError::emptyImage();
-  auto data = ImageExporter::encode(*image, format, uses_.state.preferences().imageQuality, scale_);
+  auto data = ImageExporter::encode(*image, picture.format, picture.quality, picture.scale);
   if (auto* error = std::get_if<ImagingError>(&data)) return *error;
   return std::pair{*image, std::get<QByteArray>(data)};
 }
 
-std::variant<std::filesystem::path, ImageExporter::WriteError> EditorSession::save() {
-  ImageFormat format = saveFormat();
-  auto made = encoded(format);
-  if (auto* error = std::get_if<ImagingError>(&made)) return ImageExporter::WriteError(*error);
-  auto& [image, data] = std::get<0>(made);
-
-  std::filesystem::path folder = uses_.state.preferences().saveFolder(uses_.paths.saveFolders);
-  EditorSaveTarget target = EditorKeys::saveTarget(
-      EditorSaveFormat::writeBackFile(fileURL_), folder, baseName(), EditorSaveFormat::fileExtension(format),
-      [&folder](const std::string& name) { return fileExists(folder / name); });
-  std::optional<ImageExporter::WriteError> failure = target.kind == EditorSaveTarget::Kind::newFile
-                                                         ? ImageExporter::writeNew(data, target.url)
-                                                         : replace(target.url, data);
-  if (failure) return *failure;
-  didSave(target.url, image, data.size());
-  return target.url;
-}
-
-std::optional<ImageExporter::WriteError> EditorSession::save(const std::filesystem::path& url, ImageFormat format,
-                                                            bool replaceExisting) {
-  auto made = encoded(format);
-  if (auto* error = std::get_if<ImagingError>(&made)) return ImageExporter::WriteError(*error);
-  auto& [image, data] = std::get<0>(made);
-  if (auto failure = replaceExisting ? replace(url, data) : ImageExporter::writeNew(data, url)) return failure;
-  didSave(url, image, data.size());
-  return std::nullopt;
-}
-
-std::optional<ImageExporter::WriteError> EditorSession::replace(const std::filesystem::path& url,
-                                                                const QByteArray& data) const {
+std::optional<ImageExporter::WriteError> replace(const std::filesystem::path& url, const QByteArray& data) {
   std::error_code error;
   error = PrivateDirectory::makeMissing(url.parent_path());
   if (!error) error = AtomicFile::write(url, std::string_view(data.constData(), std::size_t(data.size())));
@@ -117,13 +100,107 @@ std::optional<ImageExporter::WriteError> EditorSession::replace(const std::files
   return std::nullopt;
 }
 
-void EditorSession::didSave(const std::filesystem::path& url, const QImage& image, std::int64_t bytes) {
+}  // namespace
+
+struct EditorSession::Written {
+  std::filesystem::path url;
+  AnnotationDocument document;
+  int width = 0, height = 0;
+  std::int64_t bytes = 0;
+};
+
+std::variant<std::pair<QImage, QByteArray>, ImagingError> EditorSession::encoded(ImageFormat format) const {
+  return encode({editor_.document(), baseImage_, format, uses_.state.preferences().imageQuality, scale_});
+}
+
+void EditorSession::inTurn(std::function<void()> start) {
+  if (saving_) {
+    waiting_.push_back(std::move(start));
+    return;
+  }
+  saving_ = true;
+  start();
+}
+
+void EditorSession::saveEnded() {
+  if (waiting_.empty()) {
+    saving_ = false;
+    return;
+  }
+  auto next = std::move(waiting_.front());
+  waiting_.pop_front();
+  next();
+}
+
+void EditorSession::save(Saved done) {
+  inTurn([this, done = std::move(done)]() mutable {
+    const ImageFormat format = saveFormat();
+    Picture picture{editor_.document(), baseImage_, format, uses_.state.preferences().imageQuality, scale_};
+    std::filesystem::path folder = uses_.state.preferences().saveFolder(uses_.paths.saveFolders);
+    auto writeBack = EditorSaveFormat::writeBackFile(fileURL_);
+    using Outcome = std::variant<Written, ImageExporter::WriteError>;
+    Background::run(
+        Background::pool(), this,
+        [picture = std::move(picture), folder = std::move(folder), writeBack = std::move(writeBack),
+         base = baseName()]() -> Outcome {
+          auto made = encode(picture);
+          if (auto* error = std::get_if<ImagingError>(&made)) return ImageExporter::WriteError(*error);
+          auto& [image, data] = std::get<0>(made);
+          EditorSaveTarget target =
+              EditorKeys::saveTarget(writeBack, folder, base, EditorSaveFormat::fileExtension(picture.format),
+                                     [&folder](const std::string& name) { return fileExists(folder / name); });
+          std::optional<ImageExporter::WriteError> failure = target.kind == EditorSaveTarget::Kind::newFile
+                                                                 ? ImageExporter::writeNew(data, target.url)
+                                                                 : replace(target.url, data);
+          if (failure) return *failure;
+          return Written{target.url, picture.document, image.width(), image.height(), data.size()};
+        },
+        [this, done = std::move(done)](Outcome outcome) {
+          std::variant<std::filesystem::path, ImageExporter::WriteError> answer;
+          if (auto* written = std::get_if<Written>(&outcome)) {
+            didSave(*written);
+            answer = written->url;
+          } else {
+            answer = std::get<ImageExporter::WriteError>(outcome);
+          }
+          saveEnded();
+          done(std::move(answer));
+        });
+  });
+}
+
+void EditorSession::save(const std::filesystem::path& url, ImageFormat format, bool replaceExisting,
+                         std::function<void(std::optional<ImageExporter::WriteError>)> done) {
+  inTurn([this, url, format, replaceExisting, done = std::move(done)]() mutable {
+    Picture picture{editor_.document(), baseImage_, format, uses_.state.preferences().imageQuality, scale_};
+    using Outcome = std::variant<Written, ImageExporter::WriteError>;
+    Background::run(
+        Background::pool(), this,
+        [picture = std::move(picture), url, replaceExisting]() -> Outcome {
+          auto made = encode(picture);
+          if (auto* error = std::get_if<ImagingError>(&made)) return ImageExporter::WriteError(*error);
+          auto& [image, data] = std::get<0>(made);
+          if (auto failure = replaceExisting ? replace(url, data) : ImageExporter::writeNew(data, url)) return *failure;
+          return Written{url, picture.document, image.width(), image.height(), data.size()};
+        },
+        [this, done = std::move(done)](Outcome outcome) {
+          std::optional<ImageExporter::WriteError> failure;
+          if (auto* written = std::get_if<Written>(&outcome)) didSave(*written);
+          else failure = std::get<ImageExporter::WriteError>(outcome);
+          saveEnded();
+          done(std::move(failure));
+        });
+  });
+}
+
+void EditorSession::didSave(const Written& written) {
+  const std::filesystem::path& url = written.url;
   if (fileURL_ != url) {
     fileURL_ = url;
     Q_EMIT fileURLChanged();
   }
-  if (!(savedDocument_ == editor_.document()) || neverSaved_) {
-    savedDocument_ = editor_.document();
+  if (!(savedDocument_ == written.document) || neverSaved_) {
+    savedDocument_ = written.document;
     neverSaved_ = false;
     Q_EMIT savedDocumentChanged();
   }
@@ -134,9 +211,9 @@ void EditorSession::didSave(const std::filesystem::path& url, const QImage& imag
   entry.path = url.string();
   entry.kind = CaptureKind::screenshot;
   entry.date = uses_.now();
-  entry.pixelWidth = image.width();
-  entry.pixelHeight = image.height();
-  entry.bytes = bytes;
+  entry.pixelWidth = written.width;
+  entry.pixelHeight = written.height;
+  entry.bytes = written.bytes;
   uses_.history.remember(entry);
   if (onChange) onChange();
 }

@@ -3,6 +3,7 @@
 // the file a plain save writes back to and the document as last saved. Every
 // output (save, copy, drag, pin) renders the current document afresh.
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -89,13 +90,19 @@ class EditorSession final : public QObject {
   // can be made.
   std::optional<QImage> render() const;
 
+  // Saves render, encode and write off the GUI thread, one after another:
+  // a save asked while one is under way starts once it answered, so that it
+  // writes back into the file the first one made. Each saves the document
+  // as it was when asked; `done` runs while the session lives.
+  using Saved = std::function<void(std::variant<std::filesystem::path, ImageExporter::WriteError>)>;
   // Writes back into the file, or a new file in the save folder when there is
   // none (or it is of a format we don't write). Answers the file written.
-  std::variant<std::filesystem::path, ImageExporter::WriteError> save();
+  void save(Saved done);
   // Writes into `url` in `format`, replacing what is there unless told not
   // to; plain saves then write back into it.
-  std::optional<ImageExporter::WriteError> save(const std::filesystem::path& url, ImageFormat format,
-                                                bool replaceExisting = true);
+  void save(const std::filesystem::path& url, ImageFormat format, bool replaceExisting,
+            std::function<void(std::optional<ImageExporter::WriteError>)> done);
+  bool isSaving() const { return saving_; }
   // The rendered image with its annotations as instructions to the agent
   // destination (none: the default one), never redacted; nothing when it
   // can't be rendered.
@@ -131,8 +138,11 @@ class EditorSession final : public QObject {
 
  private:
   std::variant<std::pair<QImage, QByteArray>, ImagingError> encoded(ImageFormat format) const;
-  std::optional<ImageExporter::WriteError> replace(const std::filesystem::path& url, const QByteArray& data) const;
-  void didSave(const std::filesystem::path& url, const QImage& image, std::int64_t bytes);
+  struct Written;
+  // Runs `start` now, or once the saves before it answered.
+  void inTurn(std::function<void()> start);
+  void saveEnded();
+  void didSave(const Written& written);
   std::filesystem::path dragsFolder(std::error_code& error) const;
 
   QImage baseImage_;
@@ -143,6 +153,8 @@ class EditorSession final : public QObject {
   std::optional<std::string> suggestedBaseName_;
   std::optional<Uuid> historyID_;
   bool neverSaved_ = false;
+  bool saving_ = false;
+  std::deque<std::function<void()>> waiting_;
   Uses uses_;
 };
 

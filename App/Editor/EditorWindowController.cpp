@@ -184,13 +184,16 @@ void EditorWindowController::showError(const QString& message) {
   alert->open();
 }
 
-std::optional<std::filesystem::path> EditorWindowController::runSave() {
-  auto saved = session_->save();
-  if (auto* error = std::get_if<ImageExporter::WriteError>(&saved)) {
-    showError(QString::fromStdString(ImageExporter::message(*error)));
-    return std::nullopt;
-  }
-  return std::get<std::filesystem::path>(saved);
+void EditorWindowController::runSave(std::function<void(std::optional<std::filesystem::path>)> saved) {
+  // The session is ours: its answers come only while this lives.
+  session_->save([this, saved = std::move(saved)](auto outcome) {
+    if (auto* error = std::get_if<ImageExporter::WriteError>(&outcome)) {
+      showError(QString::fromStdString(ImageExporter::message(*error)));
+      saved(std::nullopt);
+      return;
+    }
+    saved(std::get<std::filesystem::path>(outcome));
+  });
 }
 
 void EditorWindowController::closeWithoutAsking() {
@@ -208,14 +211,12 @@ void EditorWindowController::perform(EditorCommand command) {
       if (auto error = session_->copyToPasteboard()) showError(QString::fromStdString(error->message()));
       break;
     case EditorCommand::save:
-      if (auto url = runSave()) {
-        EditorToast::show(QString::fromStdString(EditorKeys::savedNote(url->parent_path(), uses.paths.home)),
+      runSave([this, home = uses.paths.home](std::optional<std::filesystem::path> url) {
+        if (!url || !window_) return;
+        EditorToast::show(QString::fromStdString(EditorKeys::savedNote(url->parent_path(), home)),
                           QStringLiteral("checkmark.circle"), 2, window_.get());
-        if (uses.state.preferences().closeEditorAfterSaving) {
-          closeWithoutAsking();
-          return;
-        }
-      }
+        if (session_->uses().state.preferences().closeEditorAfterSaving) closeWithoutAsking();
+      });
       break;
     case EditorCommand::saveAs: showSavePanel(); break;
     case EditorCommand::zoomIn: zoom(1.25); break;
@@ -263,8 +264,10 @@ void EditorWindowController::showSavePanel() {
   connect(panel, &QFileDialog::finished, panel, [self, panel, picker](int result) {
     if (!self || result != QDialog::Accepted || panel->selectedFiles().isEmpty()) return;
     auto target = EditorSaveFormat::saveAsTarget(panel->selectedFiles().front().toStdString(), picker->format());
-    if (auto error = self->session_->save(target.url, target.format, target.confirmed))
-      self->showError(QString::fromStdString(ImageExporter::message(*error)));
+    self->session_->save(target.url, target.format, target.confirmed,
+                         [controller = self.data()](std::optional<ImageExporter::WriteError> error) {
+                           if (error) controller->showError(QString::fromStdString(ImageExporter::message(*error)));
+                         });
   });
   panel->open();
 }
@@ -322,10 +325,12 @@ void EditorWindowController::askBeforeClosing() {
     bool closed = false;
     QAbstractButton* answer = alert->clickedButton();
     if (answer == save) {
-      if (self->runSave()) {
-        self->closeWithoutAsking();
-        closed = true;
-      }
+      // Closed once the file is whole; a failed save keeps the window.
+      self->runSave([self, answers = std::move(answers)](std::optional<std::filesystem::path> url) {
+        if (url && self) self->closeWithoutAsking();
+        for (auto& answered : answers) answered(url.has_value());
+      });
+      return;
     } else if (answer == discard) {
       if (alert->checkBox()->isChecked()) {
         AppState& state = self->session_->uses().state;

@@ -71,7 +71,8 @@ class EditorWindowController final : public QObject {
   void editorChanged();
   void zoomToFit();
   void zoom(double factor);
-  std::optional<std::filesystem::path> runSave();
+  // Saves; `saved` gets the file written, or nothing once the error is shown.
+  void runSave(std::function<void(std::optional<std::filesystem::path>)> saved);
   void showSavePanel();
   void showError(const QString& message);
   void closeWithoutAsking();

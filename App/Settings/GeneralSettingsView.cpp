@@ -4,6 +4,8 @@
 #include <utility>
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "Core/Base/FilePath.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/ImageFormat.h"
+#include "Platform/FolderChooser.h"
 #include "Platform/LoginItem.h"
 
 namespace pictrove {
@@ -32,6 +35,7 @@ GeneralSettingsView::Uses GeneralSettingsView::usesFrom(const SettingsUses& uses
             uses.windows.trayTakesDrops,
             uses.whatsNew,
             uses.loginItem,
+            uses.folders,
             uses.sync,
             uses.updates,
             uses.permission,
@@ -127,14 +131,38 @@ void GeneralSettingsView::addSaving() {
 }
 
 void GeneralSettingsView::chooseFolder() {
-  QFileDialog panel(this, tr("Save to"));
-  panel.setFileMode(QFileDialog::Directory);
-  panel.setOption(QFileDialog::ShowDirsOnly);
-  panel.setLabelText(QFileDialog::Accept, tr("Save Here"));
-  panel.setDirectory(QString::fromStdString(preferences().saveFolder(uses_.paths.saveFolders).string()));
-  if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-  std::string chosen = panel.selectedFiles().front().toStdString();
-  change([&](CapturePreferences& p) { p.saveFolderPath = chosen; });
+  const std::filesystem::path start = preferences().saveFolder(uses_.paths.saveFolders);
+  FolderChooser::Ask ask{tr("Save to").toStdString(), tr("Save Here").toStdString(), start, {}};
+  // The desktop names an X11 window by its id; a Wayland one needs a handle we don't have.
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    ask.parentWindow = "x11:" + QString::number(window()->winId(), 16).toStdString();
+  QPointer<GeneralSettingsView> self(this);
+  uses_.folders.choose(ask, [self, start](FolderChooser::Answer answer) {
+    if (!self) return;
+    switch (answer.outcome) {
+      case FolderChooser::Outcome::chosen: self->useFolder(answer.folder); break;
+      case FolderChooser::Outcome::cancelled: break;
+      case FolderChooser::Outcome::unavailable: self->chooseFolderOurselves(start); break;
+    }
+  });
+}
+
+void GeneralSettingsView::chooseFolderOurselves(const std::filesystem::path& start) {
+  auto* panel = new QFileDialog(this, tr("Save to"));
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setFileMode(QFileDialog::Directory);
+  panel->setOption(QFileDialog::ShowDirsOnly);
+  panel->setLabelText(QFileDialog::Accept, tr("Save Here"));
+  panel->setDirectory(QString::fromStdString(start.string()));
+  connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
+    if (result == QDialog::Accepted && !panel->selectedFiles().isEmpty())
+      useFolder(panel->selectedFiles().front().toStdString());
+  });
+  panel->open();
+}
+
+void GeneralSettingsView::useFolder(const std::filesystem::path& folder) {
+  change([&](CapturePreferences& p) { p.saveFolderPath = folder.string(); });
 }
 
 void GeneralSettingsView::addApp() {

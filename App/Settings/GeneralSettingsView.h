@@ -18,6 +18,7 @@ class AppUpdater;
 class DefaultsStore;
 class HistoryService;
 class LoginItem;
+class FolderChooser;
 class PermissionController;
 struct SettingsUses;
 class SyncService;
@@ -45,6 +46,7 @@ class GeneralSettingsView final : public SettingsForm {
     // The notes of this version, for Updates' What's New.
     WhatsNewWindow& whatsNew;
     LoginItem& loginItem;
+    FolderChooser& folders;
     SyncService& sync;
     AppUpdater& updates;
     PermissionController& permission;
@@ -76,7 +78,10 @@ class GeneralSettingsView final : public SettingsForm {
   void addSaving();
   void addApp();
   void addPermission();
+  // Through the desktop's dialog, else, where it has none, Qt's.
   void chooseFolder();
+  void chooseFolderOurselves(const std::filesystem::path& start);
+  void useFolder(const std::filesystem::path& folder);
   void setLaunchAtLogin(bool on);
 
   Uses uses_;

@@ -28,6 +28,7 @@ class HistoryService;
 class HotkeyBackend;
 class HotkeyCenter;
 class LoginItem;
+class FolderChooser;
 class PermissionController;
 class RecordingService;
 class ShortcutSheetController;
@@ -61,6 +62,8 @@ struct SettingsUses {
   PermissionController& permission;
   // Opening at login.
   LoginItem& loginItem;
+  // Asks for the save folder.
+  FolderChooser& folders;
   // What the desktop session withholds.
   DesktopBackend& desktop;
   AIController& ai;

@@ -429,6 +429,7 @@ SettingsUses AppModel::settingsUses() {
                     *updates_,
                     *permission_,
                     services_.desktop.loginItem(),
+                    services_.desktop.folderChooser(),
                     services_.desktop.session(),
                     *ai_,
                     shellWindows_};

@@ -54,6 +54,7 @@
 #include "Platform/Fake/FakeHotkeyBackend.h"
 #include "Platform/Fake/FakeKeyboard.h"
 #include "Platform/Fake/FakeLoginItem.h"
+#include "Platform/Fake/FakeFolderChooser.h"
 #include "Platform/Fake/FakeScreenBackend.h"
 #include "Platform/Fake/FakeSoundPlayer.h"
 #include "Platform/Fake/FakeFileOpener.h"
@@ -363,6 +364,7 @@ class ModelFixture {
     Trash& trash() override { return f_.trashCan; }
     FileOpener& opener() override { return f_.opener; }
     LoginItem& loginItem() override { return f_.loginItem; }
+    FolderChooser& folderChooser() override { return f_.folderChooser; }
     AccessibilityProbe& accessibility() override { return f_.accessibility; }
     FileAttributes& fileAttributes() override {
       return f_.fileAttributes != nullptr ? *f_.fileAttributes : f_.extendedAttributes_;
@@ -417,6 +419,7 @@ class ModelFixture {
   AgentApprover* agentApprover = nullptr;
   FileAttributes* fileAttributes = nullptr;
   FakeLoginItem loginItem;
+  FakeFolderChooser folderChooser;
   FakeAccessibilityProbe accessibility;
   // Terminals and commands that Send to Agent starts.
   FakeCommandLauncher launcher;

@@ -52,6 +52,7 @@ TEST(EditorSavePanel, FormatMenuKeepsTheNameInStepAndConfirmingSaves) {
   name->setText("Other.jpg");
   static_cast<QDialog*>(panel)->accept();
   QApplication::processEvents();
+  savesAnswered(controller.session());
   fs::path other = file.parent_path() / "Other.jpg";
   ASSERT_TRUE(fs::exists(other));
   EXPECT_EQ(fileBytes(other).left(2), QByteArray("\xFF\xD8"));
@@ -64,6 +65,7 @@ TEST(EditorSavePanel, FormatMenuKeepsTheNameInStepAndConfirmingSaves) {
   fs::file_time_type written = fs::last_write_time(other);
   auto size = fs::file_size(other);
   controller.perform(EditorCommand::save);
+  savesAnswered(controller.session());
   EXPECT_TRUE(fs::last_write_time(other) != written || fs::file_size(other) != size);
   EXPECT_EQ(ModelFixture::files(file.parent_path()).size(), 2u);
 }

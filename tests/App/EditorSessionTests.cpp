@@ -53,7 +53,7 @@ TEST(EditorSession, FirstSaveMakesANewFileThenWritesBack) {
 
   drawMark(*session, AnnotationTool::rectangle, {10, 10}, {60, 50});
   EXPECT_TRUE(session->hasUnsavedChanges());
-  auto first = session->save();
+  auto first = savedNow(*session);
   ASSERT_TRUE(std::holds_alternative<fs::path>(first)) << ImageExporter::message(std::get<1>(first));
   EXPECT_EQ(std::get<fs::path>(first), fx.saveFolder() / "Shot 2.png");
   EXPECT_EQ(fileBytes(fx.saveFolder() / "Shot.png"), "taken");
@@ -64,8 +64,8 @@ TEST(EditorSession, FirstSaveMakesANewFileThenWritesBack) {
 
   // Saving again with the same marks draws them once, into the same file.
   drawMark(*session, AnnotationTool::arrow, {100, 70}, {70, 20});
-  ASSERT_TRUE(std::holds_alternative<fs::path>(session->save()));
-  ASSERT_TRUE(std::holds_alternative<fs::path>(session->save()));
+  ASSERT_TRUE(std::holds_alternative<fs::path>(savedNow(*session)));
+  ASSERT_TRUE(std::holds_alternative<fs::path>(savedNow(*session)));
   EXPECT_EQ(ModelFixture::files(fx.saveFolder()).size(), 2u);
   EXPECT_TRUE(samePixels(loaded(fx.saveFolder() / "Shot 2.png"), rendered(*session)));
 
@@ -73,6 +73,40 @@ TEST(EditorSession, FirstSaveMakesANewFileThenWritesBack) {
   EXPECT_TRUE(session->editor().canUndo());
   session->edit([](AnnotationEditor& e) { e.undo(); });
   EXPECT_TRUE(session->hasUnsavedChanges());
+}
+
+// The writing happens off the GUI thread while the person goes on marking:
+// a save keeps the document as it was asked, and a second save asked before
+// the first answered writes into the file the first made.
+TEST(EditorSession, ASaveKeepsTheDocumentAsAskedAndTheNextWritesIntoItsFile) {
+  AIControllerFixture services;
+  ModelFixture& fx = services.fakes;
+  auto session = makeSession(services, patternImage(80, 60), 1, std::nullopt, "Shot");
+  fs::create_directories(fx.saveFolder());
+  std::vector<fs::path> answers;
+  auto answered = [&](std::variant<fs::path, ImageExporter::WriteError> outcome) {
+    if (auto* file = std::get_if<fs::path>(&outcome)) answers.push_back(*file);
+    else ADD_FAILURE() << ImageExporter::message(std::get<1>(outcome));
+  };
+
+  drawMark(*session, AnnotationTool::rectangle, {5, 5}, {40, 30});
+  QImage asked = rendered(*session);
+  session->save(answered);
+  drawMark(*session, AnnotationTool::arrow, {70, 50}, {10, 10});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 10000));
+  EXPECT_TRUE(samePixels(loaded(answers[0]), asked));
+  EXPECT_TRUE(session->hasUnsavedChanges()) << "the arrow drawn during the save isn't in the file";
+
+  drawMark(*session, AnnotationTool::highlight, {2, 2}, {30, 20});
+  session->save(answered);
+  session->save(answered);
+  EXPECT_TRUE(session->isSaving());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 10000));
+  EXPECT_EQ(answers, (std::vector<fs::path>(3, fx.saveFolder() / "Shot.png")));
+  EXPECT_EQ(ModelFixture::files(fx.saveFolder()).size(), 1u);
+  EXPECT_TRUE(samePixels(loaded(answers[2]), rendered(*session)));
+  EXPECT_FALSE(session->hasUnsavedChanges());
+  EXPECT_EQ(services.history().entries.size(), 1u);
 }
 
 TEST(EditorSession, AnImageThatExistsNowhereElseIsUnsavedUntilItsFirstSave) {
@@ -83,7 +117,7 @@ TEST(EditorSession, AnImageThatExistsNowhereElseIsUnsavedUntilItsFirstSave) {
   session->markNeverSaved();
   EXPECT_TRUE(session->hasUnsavedChanges()) << "closing must ask before the only copy goes";
   fs::create_directories(fx.saveFolder());
-  ASSERT_TRUE(std::holds_alternative<fs::path>(session->save()));
+  ASSERT_TRUE(std::holds_alternative<fs::path>(savedNow(*session)));
   EXPECT_FALSE(session->hasUnsavedChanges());
 }
 
@@ -110,7 +144,7 @@ TEST(EditorSession, WriteBackKeepsTheFilesFormatAndNeverDestroysOtherFormats) {
     std::ofstream(original) << "original bytes";
     auto session = makeSession(services, patternImage(64, 48), 1, original);
     drawMark(*session, AnnotationTool::highlight, {4, 4}, {40, 30});
-    auto saved = session->save();
+    auto saved = savedNow(*session);
     ASSERT_TRUE(std::holds_alternative<fs::path>(saved)) << ImageExporter::message(std::get<1>(saved));
     fs::path written = std::get<fs::path>(saved);
     if (c.writesBack) {
@@ -133,9 +167,9 @@ TEST(EditorSession, HistoryEntryKeepsOneIdAcrossSaves) {
     if (given) id = Uuid::random();
     auto session = makeSession(services, patternImage(50, 40), 2, std::nullopt, "Shot", id);
     drawMark(*session, AnnotationTool::redact, {5, 5}, {30, 30});
-    ASSERT_TRUE(std::holds_alternative<fs::path>(session->save()));
+    ASSERT_TRUE(std::holds_alternative<fs::path>(savedNow(*session)));
     drawMark(*session, AnnotationTool::rectangle, {10, 20}, {45, 35});
-    ASSERT_TRUE(std::holds_alternative<fs::path>(session->save()));
+    ASSERT_TRUE(std::holds_alternative<fs::path>(savedNow(*session)));
     const auto& entries = services.history().entries;
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.front().path, (fx.saveFolder() / "Shot.png").string());
@@ -159,17 +193,17 @@ TEST(EditorSession, FailedSaveChangesNothingAndAWriteBackRecreatesItsFolder) {
   drawMark(*session, AnnotationTool::rectangle, {2, 2}, {20, 20});
   int changes = 0;
   session->onChange = [&] { ++changes; };
-  EXPECT_TRUE(std::holds_alternative<ImageExporter::WriteError>(session->save()));
+  EXPECT_TRUE(std::holds_alternative<ImageExporter::WriteError>(savedNow(*session)));
   EXPECT_FALSE(session->fileURL());
   EXPECT_TRUE(session->hasUnsavedChanges());
   EXPECT_TRUE(services.history().entries.empty());
   EXPECT_EQ(changes, 0);
 
   fs::path file = fx.folder.path() / "gone" / "deeper" / "Shot.png";
-  ASSERT_FALSE(session->save(file, ImageFormat::png));
+  ASSERT_FALSE(savedNow(*session, file, ImageFormat::png));
   fs::remove_all(fx.folder.path() / "gone");
   drawMark(*session, AnnotationTool::arrow, {25, 25}, {5, 5});
-  ASSERT_TRUE(std::holds_alternative<fs::path>(session->save()));
+  ASSERT_TRUE(std::holds_alternative<fs::path>(savedNow(*session)));
   EXPECT_TRUE(samePixels(loaded(file), rendered(*session)));
   EXPECT_EQ(changes, 3);  // a save, a mark, a save
 }
@@ -180,10 +214,10 @@ TEST(EditorSession, SaveAsReplacesOnlyWhatWasConfirmed) {
   auto session = makeSession(services, patternImage(30, 30), 1, std::nullopt, "Shot");
   fs::path existing = fx.folder.path() / "a.gif.png";
   std::ofstream(existing) << "keep";
-  EXPECT_TRUE(session->save(existing, ImageFormat::png, false));
+  EXPECT_TRUE(savedNow(*session, existing, ImageFormat::png, false));
   EXPECT_EQ(fileBytes(existing), "keep");
   EXPECT_FALSE(session->fileURL());
-  EXPECT_FALSE(session->save(existing, ImageFormat::jpeg, true));
+  EXPECT_FALSE(savedNow(*session, existing, ImageFormat::jpeg, true));
   EXPECT_EQ(fileBytes(existing).left(2), QByteArray("\xFF\xD8"));
   EXPECT_EQ(session->fileURL(), existing);
 }

@@ -3,6 +3,11 @@
 // editor its services, and marks drawn the way a pointer does.
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+#include <QTest>
 
 #include "App/Editor/EditorSession.h"
 #include "Core/Annotation/AnnotationEditor.h"
@@ -29,6 +34,28 @@ inline void drawMark(EditorSession& session, AnnotationTool tool, Point from, Po
     e.pointerDragged(to, false);
     e.pointerUp();
   });
+}
+
+// A save's answer, waited for: the session writes off the GUI thread.
+inline std::variant<std::filesystem::path, ImageExporter::WriteError> savedNow(EditorSession& session) {
+  std::optional<std::variant<std::filesystem::path, ImageExporter::WriteError>> answer;
+  session.save([&](auto outcome) { answer = std::move(outcome); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) << "the save never answered";
+  if (!answer) return ImageExporter::WriteError(std::make_error_code(std::errc::timed_out));
+  return *answer;
+}
+inline std::optional<ImageExporter::WriteError> savedNow(EditorSession& session, const std::filesystem::path& url,
+                                                         ImageFormat format, bool replaceExisting = true) {
+  std::optional<std::optional<ImageExporter::WriteError>> answer;
+  session.save(url, format, replaceExisting, [&](auto failure) { answer = std::move(failure); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) << "the save never answered";
+  if (!answer) return ImageExporter::WriteError(std::make_error_code(std::errc::timed_out));
+  return *answer;
+}
+
+// Waits until the saves asked of `session` answered.
+inline void savesAnswered(const EditorSession& session) {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !session.isSaving(); }, 10000)) << "a save never answered";
 }
 
 inline QByteArray fileBytes(const std::filesystem::path& path) {

@@ -140,6 +140,7 @@ TEST_F(EditorWindowTest, EveryToolDrawsThroughThePointerAndUndoRestoresTheOrigin
   EXPECT_EQ(canvas.size(), QSize(int(crop.width()), int(crop.height())));
 
   key(canvas, Qt::Key_S, Qt::ControlModifier);
+  savesAnswered(session);
   EXPECT_FALSE(session.hasUnsavedChanges());
   QImage saved = loaded(file);
   EXPECT_EQ(saved.size(), QSize(int(crop.width()), int(crop.height())));
@@ -155,6 +156,7 @@ TEST_F(EditorWindowTest, EveryToolDrawsThroughThePointerAndUndoRestoresTheOrigin
   EXPECT_EQ(undos, 8);
   EXPECT_TRUE(session.editor().document().items.empty());
   key(canvas, Qt::Key_S, Qt::ControlModifier);
+  savesAnswered(session);
   EXPECT_TRUE(samePixels(loaded(file), original));
   key(canvas, Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
   EXPECT_EQ(session.editor().document().items.size(), 1u);
@@ -247,6 +249,7 @@ TEST_F(EditorWindowTest, ClosingForTheQuitAsksOnceAndSaysWhetherAllWent) {
     EXPECT_EQ(marked.window()->findChildren<QMessageBox*>().size(), 1);
 
     button(box, c.answer)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
     QApplication::processEvents();
     EXPECT_EQ(answers, (std::vector<bool>{c.allClosed, c.allClosed}));
     EXPECT_EQ(windows->controllers().size(), c.left);
@@ -264,6 +267,7 @@ TEST_F(EditorWindowTest, SaveInThePromptSavesThenCloses) {
   EditorWindowController& controller = open(patternImage(60, 40));
   drawMark(controller.session(), AnnotationTool::rectangle, {5, 5}, {40, 30});
   key(controller.canvas(), Qt::Key_S, Qt::ControlModifier);
+  savesAnswered(controller.session());
   EXPECT_TRUE(controller.window()->isVisible());
   // Right after a save nothing is asked.
   drawMark(controller.session(), AnnotationTool::arrow, {50, 5}, {10, 30});
@@ -271,8 +275,7 @@ TEST_F(EditorWindowTest, SaveInThePromptSavesThenCloses) {
   QMessageBox* box = prompt(controller);
   ASSERT_TRUE(box);
   button(box, "Save")->click();
-  QApplication::processEvents();
-  EXPECT_TRUE(windows->controllers().empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return windows->controllers().empty(); }, 10000));
   auto saved = ModelFixture::files(fx.saveFolder());
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved.front().filename(), "Shot.png");
@@ -287,6 +290,7 @@ TEST_F(EditorWindowTest, SaveClosesWhenTheSettingSaysSo) {
     });
     EditorWindowController& controller = open(patternImage(30, 30), std::nullopt, closes ? "A" : "B");
     key(controller.canvas(), Qt::Key_S, Qt::ControlModifier);
+    savesAnswered(controller.session());
     QApplication::processEvents();
     EXPECT_EQ(windows->controllers().empty(), closes);
     EXPECT_EQ(EditorToast::current()->findChild<QLabel*>(QStringLiteral("ToastText"))->text(),
@@ -301,7 +305,7 @@ TEST_F(EditorWindowTest, AFailedSaveShowsItsErrorAndKeepsTheWindow) {
   EditorWindowController& controller = open(patternImage(30, 30));
   drawMark(controller.session(), AnnotationTool::rectangle, {2, 2}, {20, 20});
   key(controller.canvas(), Qt::Key_S, Qt::ControlModifier);
-  QApplication::processEvents();
+  savesAnswered(controller.session());
   auto* alert = controller.window()->findChild<QMessageBox*>(QStringLiteral("EditorErrorAlert"));
   ASSERT_TRUE(alert);
   EXPECT_FALSE(alert->text().isEmpty());

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -234,6 +235,47 @@ TEST_F(SettingsFixture, TheFileNameExampleFollowsThePatternAndTheFolderShortensO
   std::string sibling = f.paths.home.string() + "ice/Shots";
   f.change([&](CapturePreferences& p) { p.saveFolderPath = sibling; });
   EXPECT_EQ(folder->toolTip().toStdString(), sibling);
+}
+
+// Choose… asks the desktop's dialog without waiting on it, from the folder
+// saved to now; only a folder it chose is kept, and where the desktop has no
+// such dialog, Qt's opens instead.
+TEST_F(SettingsFixture, ChooseAsksTheDesktopsFolderDialogAndQtsOnlyWhereThereIsNone) {
+  auto& general = page<GeneralSettingsView>(SettingsTab::general);
+  QPushButton* choose = nullptr;
+  for (auto* button : general.findChildren<QPushButton*>())
+    if (button->text() == "Choose\u2026") choose = button;
+  ASSERT_TRUE(choose);
+  FakeFolderChooser& chooser = f.folderChooser;
+  const std::string before = f.model().preferences().saveFolder(f.paths.saveFolders).string();
+  const std::string chosen = (f.paths.home / "Shots").string();
+  fs::create_directories(chosen);
+  struct Case {
+    FolderChooser::Outcome outcome;
+    std::string kept;
+    bool qtsOpens;
+  };
+  for (const Case& c : {Case{FolderChooser::Outcome::cancelled, before, false},
+                        Case{FolderChooser::Outcome::chosen, chosen, false},
+                        Case{FolderChooser::Outcome::unavailable, chosen, true}}) {
+    SCOPED_TRACE(int(c.outcome));
+    chooser.asked.clear();
+    chooser.pending.clear();
+    choose->click();
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].title, "Save to");
+    EXPECT_EQ(chooser.asked[0].acceptLabel, "Save Here");
+    EXPECT_EQ(chooser.asked[0].start.string(), f.model().preferences().saveFolder(f.paths.saveFolders).string());
+    EXPECT_TRUE(general.findChildren<QFileDialog*>().isEmpty()) << "nothing of ours opened while the desktop asks";
+    chooser.pending[0]({c.outcome, c.outcome == FolderChooser::Outcome::chosen ? fs::path(chosen) : fs::path()});
+    EXPECT_EQ(f.model().preferences().saveFolder(f.paths.saveFolders).string(), c.kept);
+    auto panels = general.findChildren<QFileDialog*>();
+    ASSERT_EQ(panels.size(), c.qtsOpens ? 1 : 0);
+    if (c.qtsOpens) {
+      EXPECT_EQ(panels[0]->directory().absolutePath().toStdString(), chosen);
+      panels[0]->reject();
+    }
+  }
 }
 
 // The Open images section tells of the file manager's entries, one line a

@@ -24,6 +24,7 @@
 #include "Platform/Wayland/Portals/Portal.h"
 #include "Platform/Wayland/Portals/PortalScreenshot.h"
 #include "tests/Support/Lanes.h"
+#include "tests/Support/PortalPeer.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/PrivateEnvironment.h"
 #include "tests/Support/ProgramRun.h"
@@ -65,10 +66,7 @@ class DesktopPeer final : public QDBusVirtualObject {
       return true;
     }
     if (message.member() != QStringLiteral("Screenshot")) return false;
-    const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().last());
-    request = QStringLiteral("/org/freedesktop/portal/desktop/request/") +
-              message.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')) + QLatin1Char('/') +
-              options.value(QStringLiteral("handle_token")).toString();
+    request = requestPathOf(message);
     call = message;
     return true;
   }
@@ -78,12 +76,9 @@ class DesktopPeer final : public QDBusVirtualObject {
     connection.send(call->createReply(QVariant::fromValue(QDBusObjectPath(request))));
   }
   void respond(uint response, const QString& uri) {
-    QDBusMessage answer =
-        QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
     QVariantMap results;
     if (!uri.isEmpty()) results.insert(QStringLiteral("uri"), uri);
-    answer << response << results;
-    connection.send(answer);
+    connection.send(responseOn(request, response, results));
   }
 };
 
