@@ -48,9 +48,13 @@ std::vector<std::string> TrayDropTarget::images(const DraggedFiles::Files& files
   return OpenImageRules::split(items).images;
 }
 
+bool TrayDropTarget::mayHoldImages() const {
+  return uses_.state.preferences().openImages &&
+         (drags_.files() ? !images(*drags_.files()).empty() : drags_.reading());
+}
+
 void TrayDropTarget::answer(QDragMoveEvent& drag) {
-  const bool images = uses_.state.preferences().openImages &&
-                      (drags_.files() ? !this->images(*drags_.files()).empty() : drags_.reading());
+  const bool images = mayHoldImages();
   setHighlighted(images && drags_.files());
   if (!images) return drag.ignore();
   drag.setDropAction(Qt::CopyAction);
@@ -96,7 +100,7 @@ bool TrayDropTarget::eventFilter(QObject* watched, QEvent* event) {
       auto* drop = static_cast<QDropEvent*>(event);
       over_ = false;
       setHighlighted(false);
-      if (drags_.files() ? images(*drags_.files()).empty() : !drags_.reading()) {
+      if (!mayHoldImages()) {
         drop->ignore();
         return true;
       }

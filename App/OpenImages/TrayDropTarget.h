@@ -47,6 +47,8 @@ class TrayDropTarget final : public QObject {
   bool take(QWidget* widget);
   // Takes the drag while its files may hold images, marked once they do.
   void answer(QDragMoveEvent& drag);
+  // Images are among the drag's files, or may be while they are read.
+  bool mayHoldImages() const;
 
   OpenImages::Uses uses_;
   std::function<void(bool)> takesDrops_;

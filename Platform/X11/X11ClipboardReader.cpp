@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "Platform/X11/X11Connection.h"
@@ -43,6 +44,9 @@ struct Waits {
 };
 
 }  // namespace
+
+// How long a drag's source that refused is given to have told a later time.
+constexpr std::chrono::milliseconds laterTimeWithin{300};
 
 struct X11ClipboardReader::Link : X11SelectionWindow {
   explicit Link(const char* selectionName) : name(selectionName) {}
@@ -235,14 +239,19 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
   }
 
   // `convert`, leaving the window to the owner where the read ended early.
-  // A drag's source that refused the time asked, having told a later one
-  // meanwhile (the pointer moved on, the drop came), is asked again.
+  // A drag's source that refused the time asked may have told a later one
+  // (the pointer moved on, the drop came), which reaches us through the GUI
+  // thread, after its refusal: it is waited for a while and asked again.
   std::variant<Converted, Failure> read(xcb_atom_t target, qsizetype limit, const Waits& waits) {
     std::uint32_t asked = waits.time != nullptr ? waits.time->load() : 0;
     auto converted = convert(target, limit, waits, asked);
-    while (waits.time != nullptr && Clock::now() < waits.end && !waits.token.stopRequested()) {
+    while (waits.time != nullptr) {
       auto* failure = std::get_if<Failure>(&converted);
-      if (failure == nullptr || *failure != Failure::notOffered || waits.time->load() == asked) break;
+      if (failure == nullptr || *failure != Failure::notOffered) break;
+      const auto until = std::min(Clock::now() + laterTimeWithin, waits.end);
+      while (waits.time->load() == asked && Clock::now() < until && !waits.token.stopRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (waits.time->load() == asked || waits.token.stopRequested()) break;
       asked = waits.time->load();
       converted = convert(target, limit, waits, asked);
     }

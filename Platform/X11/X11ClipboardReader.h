@@ -8,10 +8,9 @@
 // the deadline, at the whole read's deadline, past the read's size, or when
 // another program takes the clipboard. A drag's selection (XdndSelection)
 // is read the same way, at the time its source last told. A read that ended
-// early leaves its
-// window to the owner: one still writing pieces writes into a window no
-// later read uses. Qt's clipboard waits for the same answers
-// on the GUI thread. XWayland's clipboard is Mutter's, served without the
+// early leaves its window to the owner: one still writing pieces writes into
+// a window no later read uses. Qt's clipboard waits for the same answers on
+// the GUI thread. XWayland's clipboard is Mutter's, served without the
 // keyboard.
 #include <atomic>
 #include <chrono>

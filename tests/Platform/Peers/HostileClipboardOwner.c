@@ -7,7 +7,10 @@
  *     to it at once, "status 1" or "status 0" printed for each XdndStatus,
  *     and a line "drop" (or "position") on its input sends XdndDrop (or
  *     another XdndPosition); "finished 1" or "finished 0" tells of the
- *     XdndFinished.
+ *     XdndFinished. As Qt's drag source does, it answers only for the time
+ *     of its last message, and the first time the offered type is asked
+ *     the pointer moves on: that request is refused, a later XdndPosition
+ *     sent.
  *   PictroveHostileClipboardOwner files URI…
  *     offers a text/uri-list of those lines, answered whole at once.
  *   PictroveHostileClipboardOwner trickle TYPE [MILLISECONDS]
@@ -50,7 +53,8 @@ static xcb_atom_t clipboard, targets, incr, offered;
 static int trickle;
 static char files[1 << 16];
 static xcb_window_t dragTarget;
-static xcb_timestamp_t ownedAt;
+static xcb_timestamp_t toldAt;
+static int movedOn;
 static double period = 2.5;
 static uint64_t listBytes;
 static Transfer transfers[transfersAtMost];
@@ -118,6 +122,8 @@ static void sendPiece(Transfer* t) {
   if (size == 0) t->used = 0;
 }
 
+static void sendPosition(void);
+
 static void answer(xcb_selection_request_event_t* request) {
   char name[256];
   nameOf(request->target, name, sizeof name);
@@ -130,6 +136,12 @@ static void answer(xcb_selection_request_event_t* request) {
     return notify(request, property);
   }
   if (request->target != offered) return notify(request, XCB_ATOM_NONE);
+  if (dragTarget != 0 && !movedOn) {
+    movedOn = 1;
+    ++toldAt;
+    sendPosition();
+  }
+  if (dragTarget != 0 && request->time != toldAt) return notify(request, XCB_ATOM_NONE);
   if (files[0] != '\0') {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, offered, 8, (uint32_t)strlen(files),
                         files);
@@ -188,7 +200,7 @@ static void sendPosition(void) {
       NULL);
   free(size);
   if (at == NULL) return;
-  sendToTarget("XdndPosition", 0, ((uint32_t)(uint16_t)at->dst_x << 16) | (uint16_t)at->dst_y, ownedAt,
+  sendToTarget("XdndPosition", 0, ((uint32_t)(uint16_t)at->dst_x << 16) | (uint16_t)at->dst_y, toldAt,
                atom("XdndActionCopy"));
   free(at);
 }
@@ -209,8 +221,8 @@ static void commands(void) {
   char* line = pending;
   for (char* end; (end = strchr(line, '\n')) != NULL; line = end + 1) {
     *end = '\0';
-    if (strcmp(line, "drop") == 0) sendToTarget("XdndDrop", 0, ownedAt, 0, 0);
-    else if (strcmp(line, "position") == 0) sendPosition();
+    if (strcmp(line, "drop") == 0) sendToTarget("XdndDrop", 0, ++toldAt, 0, 0);
+    else if (strcmp(line, "position") == 0) ++toldAt, sendPosition();
   }
   held = strlen(line);
   memmove(pending, line, held + 1);
@@ -266,7 +278,7 @@ int main(int argc, char** argv) {
   int holds = owner != NULL && owner->owner == window;
   free(owner);
   if (!holds) return fprintf(stderr, "didn't get the clipboard\n"), 1;
-  ownedAt = time;
+  toldAt = time;
   puts("owner");
   fflush(stdout);
   if (dragTarget != 0) {
