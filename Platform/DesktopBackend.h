@@ -22,6 +22,7 @@ class ClipboardReader;
 class ClipboardWriter;
 class DefaultsStore;
 class DesktopKeyBindings;
+class DropReader;
 class HotkeyBackend;
 class ScreenBackend;
 
@@ -36,6 +37,8 @@ class DesktopBackend {
   virtual ClipboardWriter& clipboard() = 0;
   // What other programs copied, read without waiting on the GUI thread.
   virtual ClipboardReader& clipboardReader() = 0;
+  // What another program's drag over a window of ours offers, read the same way.
+  virtual DropReader& dropReader() = 0;
   virtual OwnWindows& ownWindows() = 0;
   using ShortcutWay = pictrove::ShortcutWay;
   // Where the shortcuts are the desktop's own bindings (ShortcutWay::desktopBindings),

@@ -268,7 +268,7 @@ NotchHUDView::Actions NotchHUDController::actions() {
 }
 
 void NotchHUDController::start() {
-  view_ = new NotchHUDView(hud_, recorder, actions(), panel_.get());
+  view_ = new NotchHUDView(hud_, recorder, actions(), uses_.drops, panel_.get());
   view_->setGeometry(panel_->rect());
   struct Fill : QObject {
     NotchHUDView* view;

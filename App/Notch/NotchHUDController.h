@@ -29,6 +29,7 @@ class Alerts;
 class AppState;
 class BackgroundCompressor;
 class CaptureService;
+class DropReader;
 class FinishedRecordings;
 class HistoryService;
 class NotchDropHandler;
@@ -59,6 +60,8 @@ class NotchHUDController final : public QObject {
     FinishedRecordings& recordings;
     // The editor once it is up; until then a dropped image opens nothing.
     const ShellWindows& windows;
+    // Reads what another program's drag names.
+    DropReader& drops;
   };
 
   NotchHUDController(Uses uses, NotchScreens& screens);

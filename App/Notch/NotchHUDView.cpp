@@ -92,8 +92,9 @@ QString elapsedText(double seconds) { return QString::fromStdString(ElapsedTime:
 
 }  // namespace
 
-NotchHUDView::NotchHUDView(NotchHUDModel& hud, NotchRecorder* const& recorder, Actions actions, QWidget* parent)
-    : QWidget(parent), hud_(hud), recorder_(recorder), actions_(std::move(actions)) {
+NotchHUDView::NotchHUDView(NotchHUDModel& hud, NotchRecorder* const& recorder, Actions actions, DropReader& drops,
+                           QWidget* parent)
+    : QWidget(parent), hud_(hud), recorder_(recorder), actions_(std::move(actions)), drags_(drops) {
   setAcceptDrops(true);
   setMouseTracking(true);
   auto button = [this](const char* name) {
@@ -318,19 +319,36 @@ void NotchHUDView::setTargeted(bool targeted) {
 }
 
 void NotchHUDView::dragEnterEvent(QDragEnterEvent* event) {
+  // Its files are read from now on; until they are known, any list is taken.
+  drags_.entered(*event);
   if (!event->mimeData()->hasUrls()) return;
   event->acceptProposedAction();
   setTargeted(true);
 }
 
-void NotchHUDView::dragLeaveEvent(QDragLeaveEvent*) { setTargeted(false); }
+void NotchHUDView::dragMoveEvent(QDragMoveEvent* event) {
+  drags_.moved(*event);
+  if (drags_.failed() || (drags_.files() && drags_.files()->empty())) return event->ignore();
+  event->acceptProposedAction();
+}
+
+void NotchHUDView::dragLeaveEvent(QDragLeaveEvent*) {
+  setTargeted(false);
+  drags_.left();
+}
 
 bool NotchHUDView::dropUrls(const QList<QUrl>& urls) {
-  if (urls.isEmpty()) return false;
-  for (const QUrl& url : urls) {
-    // Anything that is not a local file is passed over quietly.
-    if (!url.isLocalFile() || !actions_.drop) continue;
-    std::filesystem::path file = url.toLocalFile().toStdString();
+  DraggedFiles::Files files;
+  // Anything that is not a local file is passed over quietly.
+  for (const QUrl& url : urls)
+    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+  return dropFiles(files) || !urls.isEmpty();
+}
+
+bool NotchHUDView::dropFiles(const DraggedFiles::Files& files) {
+  if (files.empty()) return false;
+  for (const std::filesystem::path& file : files) {
+    if (!actions_.drop) continue;
     QMetaObject::invokeMethod(this, [this, file] { actions_.drop(file); }, Qt::QueuedConnection);
   }
   return true;
@@ -338,7 +356,11 @@ bool NotchHUDView::dropUrls(const QList<QUrl>& urls) {
 
 void NotchHUDView::dropEvent(QDropEvent* event) {
   setTargeted(false);
-  if (dropUrls(event->mimeData()->urls())) event->acceptProposedAction();
+  // A list that couldn't be read, or names no file, is no drop; one still
+  // read is taken, and its files handed on once read.
+  if (drags_.failed() || (drags_.files() && drags_.files()->empty())) return;
+  event->acceptProposedAction();
+  drags_.dropped([this](const DraggedFiles::Files& files) { dropFiles(files); });
 }
 
 }  // namespace pictrove

@@ -11,6 +11,7 @@
 
 #include "App/Notch/NotchHUDModel.h"
 #include "App/Notch/NotchShape.h"
+#include "App/Shell/DraggedFiles.h"
 
 class QPushButton;
 class QHBoxLayout;
@@ -33,7 +34,9 @@ class NotchHUDView final : public QWidget {
     std::function<void()> showHistory;
   };
 
-  NotchHUDView(NotchHUDModel& hud, NotchRecorder* const& recorder, Actions actions, QWidget* parent = nullptr);
+  // `drops` reads what another program's drag names; it outlives the view.
+  NotchHUDView(NotchHUDModel& hud, NotchRecorder* const& recorder, Actions actions, DropReader& drops,
+               QWidget* parent = nullptr);
 
   // The outline parameters of a mode.
   static NotchShape shape(NotchHUDModel::Mode mode);
@@ -43,6 +46,7 @@ class NotchHUDView final : public QWidget {
   QRect shapeRect() const;
   // Hands on each local file of a drop; false when the drop held nothing.
   bool dropUrls(const QList<QUrl>& urls);
+  bool dropFiles(const DraggedFiles::Files& files);
   void setTargeted(bool targeted);
 
  protected:
@@ -51,6 +55,7 @@ class NotchHUDView final : public QWidget {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void dragEnterEvent(QDragEnterEvent*) override;
+  void dragMoveEvent(QDragMoveEvent*) override;
   void dragLeaveEvent(QDragLeaveEvent*) override;
   void dropEvent(QDropEvent*) override;
 
@@ -63,6 +68,7 @@ class NotchHUDView final : public QWidget {
   NotchRecorder* const& recorder_;
   Actions actions_;
   bool targeted_ = false;
+  DraggedFiles drags_;
   QTimer clock_;
   QPushButton* stop_ = nullptr;
   QPushButton* pause_ = nullptr;

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QWidget>
 
 #include "App/OpenImages/OpenImages.h"
@@ -13,8 +11,12 @@
 
 namespace pictrove {
 
-TrayDropTarget::TrayDropTarget(OpenImages::Uses uses, std::function<void(bool)> takesDrops)
-    : uses_(std::move(uses)), takesDrops_(std::move(takesDrops)) {}
+TrayDropTarget::TrayDropTarget(OpenImages::Uses uses, DropReader& drops, std::function<void(bool)> takesDrops)
+    : uses_(std::move(uses)), takesDrops_(std::move(takesDrops)), drags_(drops) {
+  drags_.read = [this] {
+    if (over_) setHighlighted(drags_.files() && !images(*drags_.files()).empty());
+  };
+}
 
 void TrayDropTarget::install() {
   for (QWidget* widget : QApplication::topLevelWidgets())
@@ -38,13 +40,25 @@ bool TrayDropTarget::take(QWidget* widget) {
   return true;
 }
 
-std::vector<std::string> TrayDropTarget::images(const QMimeData* data) const {
-  if (data == nullptr || !uses_.state.preferences().openImages || !data->hasUrls()) return {};
-  std::vector<std::string> items;
+std::vector<std::string> TrayDropTarget::images(const DraggedFiles::Files& files) const {
+  if (!uses_.state.preferences().openImages) return {};
   // Only local files: anything else is no image of this computer's.
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) items.push_back(url.toLocalFile().toStdString());
+  std::vector<std::string> items;
+  for (const auto& file : files) items.push_back(file.string());
   return OpenImageRules::split(items).images;
+}
+
+bool TrayDropTarget::mayHoldImages() const {
+  return uses_.state.preferences().openImages &&
+         (drags_.files() ? !images(*drags_.files()).empty() : drags_.reading());
+}
+
+void TrayDropTarget::answer(QDragMoveEvent& drag) {
+  const bool images = mayHoldImages();
+  setHighlighted(images && drags_.files());
+  if (!images) return drag.ignore();
+  drag.setDropAction(Qt::CopyAction);
+  drag.accept();
 }
 
 void TrayDropTarget::setHighlighted(bool on) {
@@ -62,39 +76,40 @@ bool TrayDropTarget::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter: {
       auto* drag = static_cast<QDragEnterEvent*>(event);
-      if (images(drag->mimeData()).empty()) {
+      over_ = true;
+      if (!uses_.state.preferences().openImages) {
         drag->ignore();
         return true;
       }
-      setHighlighted(true);
-      drag->setDropAction(Qt::CopyAction);
-      drag->accept();
+      drags_.entered(*drag);
+      answer(*drag);
       return true;
     }
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (images(drag->mimeData()).empty()) drag->ignore();
-      else {
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
-      }
+      if (uses_.state.preferences().openImages) drags_.moved(*drag);
+      answer(*drag);
       return true;
     }
     case QEvent::DragLeave:
+      over_ = false;
       setHighlighted(false);
+      drags_.left();
       return true;
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
+      over_ = false;
       setHighlighted(false);
-      std::vector<std::string> found = images(drop->mimeData());
-      if (found.empty()) {
+      if (!mayHoldImages()) {
         drop->ignore();
         return true;
       }
       drop->setDropAction(Qt::CopyAction);
       drop->accept();
       // Other files in the same drop are left alone.
-      OpenImages::openImageFiles(uses_, found);
+      drags_.dropped([this](const DraggedFiles::Files& files) {
+        if (std::vector<std::string> found = images(files); !found.empty()) OpenImages::openImageFiles(uses_, found);
+      });
       return true;
     }
     default:

@@ -184,7 +184,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   }
   // Image files dropped on the icon open, where the icon is a window of ours.
   trayDrops_ = std::make_unique<TrayDropTarget>(
-      uses_.openImages, [&windows = uses_.windows](bool takes) { windows.trayTakesDrops = takes; });
+      uses_.openImages, uses_.session.dropReader(),
+      [&windows = uses_.windows](bool takes) { windows.trayTakesDrops = takes; });
   trayDrops_->highlight = [this](bool on) {
     if (on) statusItem_->setIcon(dropIcon(darkPanel_));
     else statusItem_->setIcon(indicator_ ? TrayIndicator::icon(*indicator_) : menuBarIcon(darkPanel_));
@@ -219,7 +220,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   notchScreens_ = std::make_unique<DesktopNotchScreens>(uses_.screen, desktop.visibleFrame);
   notch_ = std::make_unique<NotchHUDController>(
       NotchHUDController::Uses{uses_.screen, uses_.state, uses_.history, uses_.paths, uses_.alerts,
-                               uses_.desktop.toast(), uses_.capture, uses_.recording, uses_.windows},
+                               uses_.desktop.toast(), uses_.capture, uses_.recording, uses_.windows,
+                               uses_.session.dropReader()},
       *notchScreens_);
   notch_->recorder = &uses_.recording.recorder();
   notch_->showHistory = hooks_.showHistory;

@@ -3,6 +3,7 @@
 
 #include "Platform/DesktopBackend.h"
 #include "Platform/Fake/FakeClipboardReader.h"
+#include "Platform/Fake/FakeDropReader.h"
 #include "Platform/Fake/FakeClipboardWriter.h"
 #include "Platform/Fake/FakeDesktopNotifications.h"
 #include "Platform/Fake/FakeHotkeyBackend.h"
@@ -37,6 +38,7 @@ class FakeDesktop final : public DesktopBackend {
   FakeHotkeyBackend hotkeyBackend;
   FakeClipboardWriter clipboardWriter;
   FakeClipboardReader desktopClipboard;
+  FakeDropReader drops;
   Windows windows;
   std::map<DesktopAbility, std::string> withholds;
   ShortcutWay way = ShortcutWay::taken;
@@ -50,6 +52,7 @@ class FakeDesktop final : public DesktopBackend {
   HotkeyBackend& hotkeys() override { return hotkeyBackend; }
   ClipboardWriter& clipboard() override { return clipboardWriter; }
   ClipboardReader& clipboardReader() override { return desktopClipboard; }
+  DropReader& dropReader() override { return drops; }
   OwnWindows& ownWindows() override { return windows; }
   std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore&) override {
     return std::make_unique<UnavailableFrameSource>("No frames in this test.");

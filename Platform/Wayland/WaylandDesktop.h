@@ -13,6 +13,7 @@
 
 #include "Platform/DesktopBackend.h"
 #include "Platform/DesktopKeyBindings.h"
+#include "Platform/DropReader.h"
 #include "Platform/Linux/Clipboard/FirstOfferedSelection.h"
 #include "Platform/Linux/Clipboard/QtClipboardWriter.h"
 #include "Platform/Linux/Notifications/FreedesktopNotifications.h"
@@ -41,6 +42,7 @@ class WaylandDesktop final : public DesktopBackend {
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return focusedClipboard_; }
   ClipboardReader& clipboardReader() override { return *reader_; }
+  DropReader& dropReader() override { return drops_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
   DesktopNotifications* notifications() override { return &notifications_; }
   std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore& settings) override;
@@ -74,6 +76,8 @@ class WaylandDesktop final : public DesktopBackend {
   WaylandClipboardWriter focusedClipboard_;
   // Made with the session, which tells whether it has XWayland.
   std::unique_ptr<WaylandClipboardReader> reader_;
+  // Qt's own: the drag's offer is Qt's alone, in classes Qt doesn't publish.
+  QtDropReader drops_;
   WaylandOwnWindows ownWindows_;
   // On Plasma, what keeps our windows in place, which also lists the open ones.
   KWinWindowPlaces* kwin_ = nullptr;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "Platform/X11/X11Connection.h"
@@ -30,17 +31,27 @@ struct Converted {
   QByteArray bytes;
 };
 
-// How long a read may still wait: for the owner's next answer, and in all.
+// How long a read may still wait: for the owner's next answer, and in all;
+// for a drag's selection, the time its source answers for and the drag the
+// read began in.
 struct Waits {
   std::chrono::milliseconds silence;
   Clock::time_point end;
   const Background::Token& token;
+  const std::atomic<std::uint32_t>* time = nullptr;
+  const std::atomic<std::uint32_t>* drag = nullptr;
+  std::uint32_t dragAtStart = 0;
 };
 
 }  // namespace
 
+// How long a drag's source that refused is given to have told a later time.
+constexpr std::chrono::milliseconds laterTimeWithin{300};
+
 struct X11ClipboardReader::Link : X11SelectionWindow {
-  xcb_atom_t property = XCB_NONE, utf8 = XCB_NONE;
+  explicit Link(const char* selectionName) : name(selectionName) {}
+  const char* name;
+  xcb_atom_t selection = XCB_NONE, property = XCB_NONE, utf8 = XCB_NONE;
   // XFixes' first event number; none without the extension.
   std::optional<std::uint8_t> fixes;
   std::map<xcb_atom_t, std::string> names;
@@ -69,6 +80,7 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
     if (connected()) return true;
     close();
     if (!connect()) return false;
+    selection = x->atom(name);
     property = x->atom("PICTROVE_CLIPBOARD");
     utf8 = x->atom("UTF8_STRING");
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c(), &xcb_xfixes_id);
@@ -81,10 +93,10 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
     return connected();
   }
 
-  // Whether `on` hears of every new owner of the clipboard.
+  // Whether `on` hears of every new owner of the selection.
   void hearOwners(xcb_window_t on, bool hear) {
     if (!fixes) return;
-    xcb_xfixes_select_selection_input(c(), on, clipboard,
+    xcb_xfixes_select_selection_input(c(), on, selection,
                                       hear ? XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE
@@ -112,12 +124,13 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
 
   bool ownerChanged(const Event& event) const {
     return fixes && event.type() == std::uint8_t(*fixes + XCB_XFIXES_SELECTION_NOTIFY) &&
-           reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.p)->selection == clipboard;
+           reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.p)->selection == selection;
   }
 
   // The next event `wanted` takes, or why there is none: the owner kept
-  // silent, the read's time is up, it was stopped, the clipboard has
-  // another owner or the connection broke. Other events go.
+  // silent, the read's time is up, it was stopped, the selection has
+  // another owner (another drag began) or the connection broke. Other
+  // events go.
   template <class Wanted>
   std::variant<Event, Failure> next(Wanted wanted, const Waits& waits) {
     const auto end = std::min(Clock::now() + waits.silence, waits.end);
@@ -129,6 +142,7 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
       }
       if (xcb_connection_has_error(c())) return Failure::unreachable;
       if (waits.token.stopRequested()) return Failure::noAnswer;
+      if (waits.drag != nullptr && waits.drag->load() != waits.dragAtStart) return Failure::changed;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
       if (left.count() <= 0) return Failure::noAnswer;
       // In slices, so that a stop is seen soon.
@@ -160,10 +174,11 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
   }
 
   // Asks the owner for `target` and waits for all of it, at most `limit`
-  // bytes.
-  std::variant<Converted, Failure> convert(xcb_atom_t target, qsizetype limit, const Waits& waits) {
+  // bytes; a drag's source at the time `told`.
+  std::variant<Converted, Failure> convert(xcb_atom_t target, qsizetype limit, const Waits& waits,
+                                           xcb_timestamp_t told) {
     Freed<xcb_get_selection_owner_reply_t> owner{
-        xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), clipboard), nullptr)};
+        xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), selection), nullptr)};
     if (!owner) return Failure::unreachable;
     if (owner->owner == XCB_NONE) return Failure::empty;
     // Owners before the one just asked about were told of before its
@@ -171,15 +186,19 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
     while (xcb_generic_event_t* raw = xcb_poll_for_queued_event(c())) std::free(raw);
     // What a whole read before left behind goes first. An empty append then
     // stamps the request with the server's time, by which the owner's
-    // answer to this one is told from a late answer to one before.
+    // answer to this one is told from a late answer to one before. A drag's
+    // source answers only for the time it told.
     xcb_delete_property(c(), window, property);
-    xcb_change_property(c(), XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_STRING, 8, 0, nullptr);
-    xcb_flush(c());
-    auto stamped = next([this](const Event& e) { return ours(e, XCB_PROPERTY_NEW_VALUE); }, waits);
-    if (auto* failure = std::get_if<Failure>(&stamped)) return *failure;
-    const xcb_timestamp_t time = reinterpret_cast<xcb_property_notify_event_t*>(std::get<Event>(stamped).p)->time;
+    xcb_timestamp_t time = told;
+    if (waits.time == nullptr) {
+      xcb_change_property(c(), XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_STRING, 8, 0, nullptr);
+      xcb_flush(c());
+      auto stamped = next([this](const Event& e) { return ours(e, XCB_PROPERTY_NEW_VALUE); }, waits);
+      if (auto* failure = std::get_if<Failure>(&stamped)) return *failure;
+      time = reinterpret_cast<xcb_property_notify_event_t*>(std::get<Event>(stamped).p)->time;
+    }
 
-    xcb_convert_selection(c(), window, clipboard, target, property, time);
+    xcb_convert_selection(c(), window, selection, target, property, time);
     xcb_flush(c());
     auto answered = next(
         [&](const Event& e) {
@@ -188,7 +207,7 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
             return reinterpret_cast<xcb_generic_error_t*>(e.p)->major_code == XCB_CONVERT_SELECTION;
           if (e.type() != XCB_SELECTION_NOTIFY) return false;
           auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(e.p);
-          return notify->requestor == window && notify->selection == clipboard && notify->target == target &&
+          return notify->requestor == window && notify->selection == selection && notify->target == target &&
                  notify->time == time;
         },
         waits);
@@ -220,8 +239,22 @@ struct X11ClipboardReader::Link : X11SelectionWindow {
   }
 
   // `convert`, leaving the window to the owner where the read ended early.
+  // A drag's source that refused the time asked may have told a later one
+  // (the pointer moved on, the drop came), which reaches us through the GUI
+  // thread, after its refusal: it is waited for a while and asked again.
   std::variant<Converted, Failure> read(xcb_atom_t target, qsizetype limit, const Waits& waits) {
-    auto converted = convert(target, limit, waits);
+    std::uint32_t asked = waits.time != nullptr ? waits.time->load() : 0;
+    auto converted = convert(target, limit, waits, asked);
+    while (waits.time != nullptr) {
+      auto* failure = std::get_if<Failure>(&converted);
+      if (failure == nullptr || *failure != Failure::notOffered) break;
+      const auto until = std::min(Clock::now() + laterTimeWithin, waits.end);
+      while (waits.time->load() == asked && Clock::now() < until && !waits.token.stopRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (waits.time->load() == asked || waits.token.stopRequested()) break;
+      asked = waits.time->load();
+      converted = convert(target, limit, waits, asked);
+    }
     if (auto* failure = std::get_if<Failure>(&converted);
         failure != nullptr && *failure != Failure::empty && *failure != Failure::notOffered)
       retire();
@@ -273,7 +306,11 @@ struct Freeing {
 }  // namespace
 
 X11ClipboardReader::X11ClipboardReader(std::chrono::milliseconds silence, std::chrono::milliseconds whole)
-    : silence_(silence), whole_(whole) {}
+    : X11ClipboardReader(silence, whole, Selection{}) {}
+
+X11ClipboardReader::X11ClipboardReader(std::chrono::milliseconds silence, std::chrono::milliseconds whole,
+                                       Selection selection)
+    : silence_(silence), whole_(whole), selection_(std::move(selection)) {}
 
 X11ClipboardReader::~X11ClipboardReader() = default;
 
@@ -281,8 +318,10 @@ X11ClipboardReader::Slot& X11ClipboardReader::slot() {
   for (Slot& slot : slots_)
     if (!slot.busy->load()) return slot;
   if (int(slots_.size()) < readsAtOnce) {
-    slots_.push_back({std::make_shared<Link>(), std::make_shared<std::atomic<bool>>(false),
-                      "Clipboard read " + std::to_string(slots_.size() + 1)});
+    // Lanes of its own: a drag's reads never wait behind the clipboard's.
+    const std::string reads = selection_.drag ? "Drop read " : "Clipboard read ";
+    slots_.push_back({std::make_shared<Link>(selection_.name), std::make_shared<std::atomic<bool>>(false),
+                      reads + std::to_string(slots_.size() + 1)});
     return slots_.back();
   }
   return slots_[nextBusy_++ % slots_.size()];
@@ -314,15 +353,16 @@ void X11ClipboardReader::bytes(const std::string& mimeType, qsizetype limit, Bac
   free.busy->store(true);
   Background::run(
       Background::lane(free.lane), owner,
-      [link = free.link, busy = free.busy, silence = silence_, whole = whole_, mimeType,
-       limit](const Background::Token& token) -> Bytes {
+      [link = free.link, busy = free.busy, silence = silence_, whole = whole_, mimeType, limit,
+       time = selection_.time, drag = selection_.drag,
+       dragAtStart = selection_.drag ? selection_.drag->load() : 0](const Background::Token& token) -> Bytes {
         Freeing freeing{busy};
         if (!link->open()) return Failure::unreachable;
         const bool text = mimeType == "text/plain" || mimeType == "text/plain;charset=utf-8";
         xcb_atom_t target = text ? link->utf8 : link->x->atom(mimeType.c_str());
         if (target == XCB_NONE) return Failure::notOffered;
         auto converted = link->read(target, std::min(limit, ClipboardReader::largest),
-                                    {silence, Clock::now() + whole, token});
+                                    {silence, Clock::now() + whole, token, time.get(), drag.get(), dragAtStart});
         if (auto* failure = std::get_if<Failure>(&converted)) return *failure;
         return std::get<Converted>(converted).bytes;
       },

@@ -9,6 +9,7 @@
 #include "Platform/OwnWindows.h"
 #include "Platform/X11/X11ClipboardOwner.h"
 #include "Platform/X11/X11ClipboardReader.h"
+#include "Platform/X11/X11DropReader.h"
 #include "Platform/X11/X11HotkeyBackend.h"
 #include "Platform/X11/X11ScreenBackend.h"
 
@@ -32,6 +33,7 @@ class X11Desktop final : public DesktopBackend {
   HotkeyBackend& hotkeys() override { return *hotkeys_; }
   ClipboardWriter& clipboard() override { return clipboard_; }
   ClipboardReader& clipboardReader() override { return reader_; }
+  DropReader& dropReader() override { return drops_; }
   OwnWindows& ownWindows() override { return ownWindows_; }
   DesktopNotifications* notifications() override { return &notifications_; }
   std::unique_ptr<FrameSource> makeFrameSource(DefaultsStore&) override;
@@ -50,6 +52,7 @@ class X11Desktop final : public DesktopBackend {
   X11ClipboardOwner owner_;
   QtClipboardWriter clipboard_{&owner_};
   X11ClipboardReader reader_;
+  X11DropReader drops_;
   X11OwnWindows ownWindows_;
   // Cards are our own windows here: no server is started just to be asked.
   FreedesktopNotifications notifications_{FreedesktopNotifications::Probe::runningServerOnly};

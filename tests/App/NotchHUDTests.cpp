@@ -20,6 +20,7 @@
 #include "App/Notch/NotchRecorder.h"
 #include "App/Notch/VideoCompressor.h"
 #include "Core/QuickAccess/NotchGeometry.h"
+#include "Platform/Fake/FakeDropReader.h"
 #include "tests/App/CaptureServiceFixture.h"
 
 namespace pictrove {
@@ -107,7 +108,7 @@ class NotchTest : public ::testing::Test {
     f.screen.displayList = {DisplayInfo{1, Rect(0, 0, 1512, 982), 2}};
     notch = std::make_unique<NotchHUDController>(
         NotchHUDController::Uses{f.screen, fx.state(), fx.historyService(), f.paths, f.alerts, fx.toast, fx.capture(),
-                                 fx.recordings, fx.windows},
+                                 fx.recordings, fx.windows, drops},
         screens);
     notch->reduceMotion = true;
     notch->recorder = &recorder;
@@ -132,6 +133,7 @@ class NotchTest : public ::testing::Test {
   CaptureServiceFixture fx;
   ModelFixture& f = fx.fakes;
   FakeNotchScreens screens;
+  FakeDropReader drops;
   FakeRecorder recorder;
   std::unique_ptr<NotchHUDController> notch;
 };
@@ -348,7 +350,8 @@ TEST(NotchHUDView, DropsHandOnEveryLocalFile) {
   NotchHUDView::Actions actions;
   actions.drop = [&](const std::filesystem::path& p) { dropped.push_back(p); };
   actions.dropTargeted = [&](bool t) { targeted.push_back(t); };
-  NotchHUDView view(hud, recorder, actions);
+  FakeDropReader drops;
+  NotchHUDView view(hud, recorder, actions, drops);
   EXPECT_FALSE(view.dropUrls({}));
   EXPECT_TRUE(view.dropUrls({QUrl::fromLocalFile("/a.png"), QUrl("https://example.com/b.png"),
                              QUrl::fromLocalFile("/c.mov")}));
@@ -372,7 +375,8 @@ TEST(NotchHUDView, TheHoveredTileIsTheLastEnteredOne) {
   hud.setTray(tray);
   hud.setSize({420, 124});
   hud.setMode(Mode::tray);
-  NotchHUDView view(hud, recorder, {});
+  FakeDropReader drops;
+  NotchHUDView view(hud, recorder, {}, drops);
   view.resize(420, 124);
   QList<QAbstractButton*> tiles = view.findChildren<QAbstractButton*>("trayTile");
   ASSERT_EQ(tiles.size(), 2);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <QElapsedTimer>
+#include <QUrl>
 
 #include "tests/App/X11/AppSession.h"
 
@@ -52,6 +53,20 @@ class OpenImagesOnX11 : public AppOnX11 {
                                  arguments);
   }
 
+  // The tray icon's window, once it shows: its id and where it lies.
+  std::optional<std::pair<QString, QRect>> trayIcon() {
+    std::optional<std::pair<QString, QRect>> icon;
+    waitFor([&] {
+      for (const QByteArray& line : run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.split('\n')) {
+        const QString id = QString::fromUtf8(line.trimmed());
+        if (auto frame = geometryOf(id); frame && frame->width() >= 8 && frame->width() <= 64 && frame->height() <= 64)
+          icon = std::make_pair(id, *frame);
+      }
+      return icon.has_value();
+    });
+    return icon;
+  }
+
   fs::path work;
 };
 
@@ -88,13 +103,8 @@ TEST_F(OpenImagesOnX11, ImageFilesDroppedOnTheTrayIconOpenInTheEditor) {
                std::string(c.openImages ? "true" : "false") + R"(, "saveFolderPath": ")" + saveFolder.string() +
                R"("}})");
     std::optional<QRect> tray;
-    ASSERT_TRUE(waitFor([&] {
-      for (const QByteArray& id : run("xdotool", {"search", "--onlyvisible", "--class", "^Pictrove$"}).output.split('\n'))
-        if (auto frame = geometryOf(QString::fromUtf8(id.trimmed()));
-            frame && frame->width() >= 8 && frame->width() <= 64 && frame->height() <= 64)
-          tray = frame;
-      return tray.has_value();
-    })) << "no tray icon";
+    if (auto icon = trayIcon()) tray = icon->second;
+    ASSERT_TRUE(tray) << "no tray icon";
     QProcess source;
     source.setProcessEnvironment(environment());
     source.start(PICTROVE_DRAG_SOURCE, {QString::fromStdString((work / "photo.png").string()),
@@ -213,10 +223,11 @@ struct ClipboardPeer {
     process.kill();
     process.waitForFinished();
   }
-  bool askedFor(const QByteArray& target) {
+  bool askedFor(const QByteArray& target) { return saidLine("asked " + target); }
+  bool saidLine(const QByteArray& line) {
     process.waitForReadyRead(100);
     said += process.readAllStandardOutput();
-    return said.contains("asked " + target + "\n");
+    return said.contains(line + "\n");
   }
   QProcess process;
   QByteArray said;
@@ -374,6 +385,76 @@ TEST_F(HostileClipboardOnX11, AHugeListOfFilesStopsNothing) {
     press("Escape");
   }
   anotherProgramsCopyOpensAtOnce();
+  expectNoStallOver200ms();
+}
+
+// Another program dragging over the tray icon, its XDND messages sent
+// straight to the icon's window (HostileClipboardOwner's drag mode).
+struct DragPeer : ClipboardPeer {
+  DragPeer(const QProcessEnvironment& environment, const QString& target, const QStringList& arguments)
+      : ClipboardPeer(environment, PICTROVE_HOSTILE_CLIPBOARD_OWNER, QStringList{"drag", target} + arguments) {}
+  void send(const char* line) {
+    process.write(QByteArray(line) + "\n");
+    process.waitForBytesWritten(1000);
+  }
+};
+
+using HostileDragOnX11 = HostileClipboardOnX11;
+
+// The files a drag names are read off the GUI thread with the clipboard's
+// limits: a source that trickles its list holds up no window and its drop,
+// once the whole read's time is up, opens nothing; a list past the size read
+// is refused; a list given at once still opens its image, the other files
+// left alone, also after a source that vanished mid-drag. Qt read the list
+// on the GUI thread as the drag came in, a piece at a time with no end.
+TEST_F(HostileDragOnX11, ADragsSourceHoldsUpNothingAndAWholeListStillOpens) {
+  std::optional<std::pair<QString, QRect>> icon = trayIcon();
+  ASSERT_TRUE(icon) << "no tray icon";
+  {
+    SCOPED_TRACE("trickle");
+    DragPeer trickle(environment(), icon->first, {"trickle", "text/uri-list", "500"});
+    ASSERT_TRUE(waitFor([&] { return trickle.askedFor("text/uri-list"); }, 10s)) << "the list wasn't asked for";
+    // Taken while it is read.
+    EXPECT_TRUE(waitFor([&] { return trickle.saidLine("status 1"); }));
+    trickle.send("drop");
+    EXPECT_TRUE(waitFor([&] { return trickle.saidLine("finished 1"); }));
+    openPalette();
+    press("Escape");
+    // Past the whole read's 10 s.
+    std::this_thread::sleep_for(11s);
+    EXPECT_FALSE(visibleWindowNamed("^Pictrove$")) << "the drop said something";
+  }
+  {
+    SCOPED_TRACE("500 MB");
+    DragPeer list(environment(), icon->first, {"list", "500"});
+    ASSERT_TRUE(waitFor([&] { return list.askedFor("text/uri-list"); }, 10s)) << "the list wasn't asked for";
+    EXPECT_TRUE(waitFor([&] {
+      list.send("position");
+      return list.saidLine("status 0");
+    })) << "a list too long is taken";
+    list.send("drop");
+    EXPECT_TRUE(waitFor([&] { return list.saidLine("finished 0"); }));
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(visibleWindowNamed("^Pictrove$")) << "the files of a list too long were opened";
+  }
+  {
+    // Gone mid-way, with no drop or leave: Qt takes the next source's drag
+    // for a move of this one.
+    SCOPED_TRACE("vanished");
+    DragPeer trickle(environment(), icon->first, {"trickle", "text/uri-list", "500"});
+    EXPECT_TRUE(waitFor([&] { return trickle.saidLine("status 1"); }));
+  }
+  {
+    SCOPED_TRACE("whole");
+    DragPeer files(environment(), icon->first,
+                   {"files", QUrl::fromLocalFile(QString::fromStdString((work / "photo.png").string())).toString(),
+                    QUrl::fromLocalFile(QString::fromStdString((work / "notes.txt").string())).toString()});
+    EXPECT_TRUE(waitFor([&] { return files.saidLine("status 1"); })) << "the image isn't taken";
+    files.send("drop");
+    EXPECT_TRUE(waitFor([&] { return files.saidLine("finished 1"); }));
+    EXPECT_TRUE(waitFor([] { return visibleWindowNamed("^photo$"); }, 10000ms)) << "no editor";
+    EXPECT_FALSE(visibleWindowNamed("^Pictrove$"));
+  }
   expectNoStallOver200ms();
 }
 

@@ -1,6 +1,18 @@
 /* Another X client that takes CLIPBOARD and answers for it as a hostile or
  * broken program would, for the tests of whoever reads it:
  *
+ *   PictroveHostileClipboardOwner [drag WINDOW] MODE …
+ *     with "drag", takes XdndSelection instead and drags what it offers
+ *     over WINDOW: an XdndEnter and an XdndPosition at its middle are sent
+ *     to it at once, "status 1" or "status 0" printed for each XdndStatus,
+ *     and a line "drop" (or "position") on its input sends XdndDrop (or
+ *     another XdndPosition); "finished 1" or "finished 0" tells of the
+ *     XdndFinished. As Qt's drag source does, it answers only for the time
+ *     of its last message, and the first time the offered type is asked
+ *     the pointer moves on: that request is refused, a later XdndPosition
+ *     sent.
+ *   PictroveHostileClipboardOwner files URI…
+ *     offers a text/uri-list of those lines, answered whole at once.
  *   PictroveHostileClipboardOwner trickle TYPE [MILLISECONDS]
  *     offers TYPE and answers it in INCR pieces of 16 bytes, one every
  *     2.5 s (or as often as said), each inside a reader's silence, for
@@ -22,6 +34,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 enum { transfersAtMost = 64 };
 
@@ -38,6 +51,10 @@ static xcb_connection_t* c;
 static xcb_window_t window;
 static xcb_atom_t clipboard, targets, incr, offered;
 static int trickle;
+static char files[1 << 16];
+static xcb_window_t dragTarget;
+static xcb_timestamp_t toldAt;
+static int movedOn;
 static double period = 2.5;
 static uint64_t listBytes;
 static Transfer transfers[transfersAtMost];
@@ -105,6 +122,8 @@ static void sendPiece(Transfer* t) {
   if (size == 0) t->used = 0;
 }
 
+static void sendPosition(void);
+
 static void answer(xcb_selection_request_event_t* request) {
   char name[256];
   nameOf(request->target, name, sizeof name);
@@ -117,6 +136,17 @@ static void answer(xcb_selection_request_event_t* request) {
     return notify(request, property);
   }
   if (request->target != offered) return notify(request, XCB_ATOM_NONE);
+  if (dragTarget != 0 && !movedOn) {
+    movedOn = 1;
+    ++toldAt;
+    sendPosition();
+  }
+  if (dragTarget != 0 && request->time != toldAt) return notify(request, XCB_ATOM_NONE);
+  if (files[0] != '\0') {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, offered, 8, (uint32_t)strlen(files),
+                        files);
+    return notify(request, property);
+  }
   Transfer* t = NULL;
   for (int i = 0; i < transfersAtMost && t == NULL; ++i)
     if (!transfers[i].used) t = &transfers[i];
@@ -145,20 +175,90 @@ static void deleted(xcb_property_notify_event_t* event) {
   }
 }
 
+static void sendToTarget(const char* type, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4) {
+  xcb_client_message_event_t message;
+  memset(&message, 0, sizeof message);
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.window = dragTarget;
+  message.format = 32;
+  message.type = atom(type);
+  message.data.data32[0] = window;
+  message.data.data32[1] = d1;
+  message.data.data32[2] = d2;
+  message.data.data32[3] = d3;
+  message.data.data32[4] = d4;
+  xcb_send_event(c, 0, dragTarget, XCB_EVENT_MASK_NO_EVENT, (const char*)&message);
+  xcb_flush(c);
+}
+
+/* An XdndPosition at the middle of the target, in root coordinates. */
+static void sendPosition(void) {
+  xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, dragTarget), NULL);
+  if (size == NULL) return;
+  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, dragTarget, size->root, (int16_t)(size->width / 2), (int16_t)(size->height / 2)),
+      NULL);
+  free(size);
+  if (at == NULL) return;
+  sendToTarget("XdndPosition", 0, ((uint32_t)(uint16_t)at->dst_x << 16) | (uint16_t)at->dst_y, toldAt,
+               atom("XdndActionCopy"));
+  free(at);
+}
+
+/* The commands on the input, a line each: "drop" or "position". Read
+ * straight from the descriptor, all that came, so none waits in a buffer
+ * that poll doesn't see. */
+static void commands(void) {
+  static char pending[256];
+  static size_t held;
+  ssize_t got = read(0, pending + held, sizeof pending - 1 - held);
+  if (got <= 0) {
+    dragTarget = 0;
+    return;
+  }
+  held += (size_t)got;
+  pending[held] = '\0';
+  char* line = pending;
+  for (char* end; (end = strchr(line, '\n')) != NULL; line = end + 1) {
+    *end = '\0';
+    if (strcmp(line, "drop") == 0) sendToTarget("XdndDrop", 0, ++toldAt, 0, 0);
+    else if (strcmp(line, "position") == 0) ++toldAt, sendPosition();
+  }
+  held = strlen(line);
+  memmove(pending, line, held + 1);
+}
+
+static void told(xcb_client_message_event_t* message) {
+  if (message->type == atom("XdndStatus")) printf("status %u\n", message->data.data32[1] & 1);
+  else if (message->type == atom("XdndFinished")) printf("finished %u\n", message->data.data32[1] & 1);
+  fflush(stdout);
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3) return fprintf(stderr, "usage: trickle TYPE [MILLISECONDS] | list MEGABYTES\n"), 2;
+  if (argc > 3 && strcmp(argv[1], "drag") == 0) {
+    dragTarget = (xcb_window_t)strtoul(argv[2], NULL, 0);
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc < 3) return fprintf(stderr, "usage: [drag WINDOW] trickle TYPE [MILLISECONDS] | list MEGABYTES | files URI...\n"), 2;
   trickle = strcmp(argv[1], "trickle") == 0;
-  if (!trickle && strcmp(argv[1], "list") != 0) return fprintf(stderr, "no such mode: %s\n", argv[1]), 2;
+  if (strcmp(argv[1], "files") == 0) {
+    for (int i = 2; i < argc; ++i) {
+      if (strlen(files) + strlen(argv[i]) + 3 > sizeof files) return fprintf(stderr, "too many files\n"), 2;
+      strcat(files, argv[i]);
+      strcat(files, "\r\n");
+    }
+  } else if (!trickle && strcmp(argv[1], "list") != 0) return fprintf(stderr, "no such mode: %s\n", argv[1]), 2;
   c = xcb_connect(NULL, NULL);
   if (xcb_connection_has_error(c)) return fprintf(stderr, "no X server\n"), 2;
-  if (!trickle) listBytes = (uint64_t)strtoull(argv[2], NULL, 10) << 20;
+  if (!trickle && files[0] == '\0') listBytes = (uint64_t)strtoull(argv[2], NULL, 10) << 20;
   if (trickle && argc > 3) period = strtod(argv[3], NULL) / 1000;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   window = xcb_generate_id(c);
   const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-  clipboard = atom("CLIPBOARD");
+  clipboard = atom(dragTarget != 0 ? "XdndSelection" : "CLIPBOARD");
   targets = atom("TARGETS");
   incr = atom("INCR");
   offered = atom(trickle ? argv[2] : "text/uri-list");
@@ -178,13 +278,19 @@ int main(int argc, char** argv) {
   int holds = owner != NULL && owner->owner == window;
   free(owner);
   if (!holds) return fprintf(stderr, "didn't get the clipboard\n"), 1;
+  toldAt = time;
   puts("owner");
   fflush(stdout);
+  if (dragTarget != 0) {
+    sendToTarget("XdndEnter", 5u << 24, offered, 0, 0);
+    sendPosition();
+  }
 
   for (;;) {
     while ((event = xcb_poll_for_event(c)) != NULL) {
       uint8_t type = event->response_type & 0x7f;
       if (type == XCB_SELECTION_REQUEST) answer((xcb_selection_request_event_t*)event);
+      else if (type == XCB_CLIENT_MESSAGE) told((xcb_client_message_event_t*)event);
       else if (type == XCB_PROPERTY_NOTIFY && ((xcb_property_notify_event_t*)event)->state == XCB_PROPERTY_DELETE)
         deleted((xcb_property_notify_event_t*)event);
       free(event);
@@ -207,8 +313,9 @@ int main(int argc, char** argv) {
       if (t->used && t->nextAt < next) next = t->nextAt;
     }
     xcb_flush(c);
-    struct pollfd ready = {xcb_get_file_descriptor(c), POLLIN, 0};
+    struct pollfd ready[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {0, POLLIN, 0}};
     int wait = (int)((next - now()) * 1000);
-    poll(&ready, 1, wait < 1 ? 1 : wait);
+    if (poll(ready, dragTarget != 0 ? 2 : 1, wait < 1 ? 1 : wait) > 0 && (ready[1].revents & (POLLIN | POLLHUP)))
+      commands();
   }
 }
