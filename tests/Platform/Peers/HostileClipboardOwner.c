@@ -9,8 +9,9 @@
  *     another XdndPosition); "finished 1" or "finished 0" tells of the
  *     XdndFinished. As Qt's drag source does, it answers only for the time
  *     of its last message, and the first time the offered type is asked
- *     the pointer moves on: that request is refused, a later XdndPosition
- *     sent.
+ *     before the drop the pointer moves on: that request is refused, a
+ *     later XdndPosition sent. Nothing follows the drop, as with any source:
+ *     a position after it would be another drag.
  *   PictroveHostileClipboardOwner files URI…
  *     offers a text/uri-list of those lines, answered whole at once.
  *   PictroveHostileClipboardOwner trickle TYPE [MILLISECONDS]
@@ -54,7 +55,7 @@ static int trickle;
 static char files[1 << 16];
 static xcb_window_t dragTarget;
 static xcb_timestamp_t toldAt;
-static int movedOn;
+static int movedOn, dropped;
 static double period = 2.5;
 static uint64_t listBytes;
 static Transfer transfers[transfersAtMost];
@@ -136,7 +137,7 @@ static void answer(xcb_selection_request_event_t* request) {
     return notify(request, property);
   }
   if (request->target != offered) return notify(request, XCB_ATOM_NONE);
-  if (dragTarget != 0 && !movedOn) {
+  if (dragTarget != 0 && !movedOn && !dropped) {
     movedOn = 1;
     ++toldAt;
     sendPosition();
@@ -221,7 +222,8 @@ static void commands(void) {
   char* line = pending;
   for (char* end; (end = strchr(line, '\n')) != NULL; line = end + 1) {
     *end = '\0';
-    if (strcmp(line, "drop") == 0) sendToTarget("XdndDrop", 0, ++toldAt, 0, 0);
+    if (dropped) continue;
+    if (strcmp(line, "drop") == 0) dropped = 1, sendToTarget("XdndDrop", 0, ++toldAt, 0, 0);
     else if (strcmp(line, "position") == 0) ++toldAt, sendPosition();
   }
   held = strlen(line);
