@@ -14,6 +14,7 @@
 #include "Core/Settings/FilenamePattern.h"
 #include "Imaging/AnnotationFont.h"
 #include "Imaging/AnnotationRenderer.h"
+#include "Imaging/ImageCompositing.h"
 #include "Platform/ClipboardWriter.h"
 #include "Platform/Linux/Files/PrivateFolder.h"
 
@@ -24,6 +25,8 @@ namespace {
 AnnotationDocument documentFor(const QImage& image, double scale) {
   return AnnotationDocument({double(image.width()), double(image.height())}, scale, {}, std::nullopt);
 }
+
+constexpr std::string_view dragsFolderName = "Pictrove drags";
 
 bool fileExists(const std::filesystem::path& path) {
   std::error_code error;
@@ -84,6 +87,12 @@ struct Picture {
   double scale = 1;
 };
 
+// The document as it is now, to be rendered in `format`.
+Picture pictureOf(const EditorSession& session, ImageFormat format) {
+  return {session.editor().document(), session.baseImage(), format,
+          session.uses().state.preferences().imageQuality, session.scale()};
+}
+
 std::variant<std::pair<QImage, QByteArray>, ImagingError> encode(const Picture& picture) {
   auto image = AnnotationRenderer::render(picture.document, picture.base, true);
   if (!image) return ImagingError::emptyImage();
@@ -109,10 +118,6 @@ struct EditorSession::Written {
   std::int64_t bytes = 0;
 };
 
-std::variant<std::pair<QImage, QByteArray>, ImagingError> EditorSession::encoded(ImageFormat format) const {
-  return encode({editor_.document(), baseImage_, format, uses_.state.preferences().imageQuality, scale_});
-}
-
 void EditorSession::inTurn(std::function<void()> start) {
   if (saving_) {
     waiting_.push_back(std::move(start));
@@ -135,7 +140,7 @@ void EditorSession::saveEnded() {
 void EditorSession::save(Saved done) {
   inTurn([this, done = std::move(done)]() mutable {
     const ImageFormat format = saveFormat();
-    Picture picture{editor_.document(), baseImage_, format, uses_.state.preferences().imageQuality, scale_};
+    Picture picture = pictureOf(*this, format);
     std::filesystem::path folder = uses_.state.preferences().saveFolder(uses_.paths.saveFolders);
     auto writeBack = EditorSaveFormat::writeBackFile(fileURL_);
     using Outcome = std::variant<Written, ImageExporter::WriteError>;
@@ -172,7 +177,7 @@ void EditorSession::save(Saved done) {
 void EditorSession::save(const std::filesystem::path& url, ImageFormat format, bool replaceExisting,
                          std::function<void(std::optional<ImageExporter::WriteError>)> done) {
   inTurn([this, url, format, replaceExisting, done = std::move(done)]() mutable {
-    Picture picture{editor_.document(), baseImage_, format, uses_.state.preferences().imageQuality, scale_};
+    Picture picture = pictureOf(*this, format);
     using Outcome = std::variant<Written, ImageExporter::WriteError>;
     Background::run(
         Background::pool(), this,
@@ -218,36 +223,48 @@ void EditorSession::didSave(const Written& written) {
   if (onChange) onChange();
 }
 
-std::optional<ImagingError> EditorSession::copyToPasteboard() {
-  auto made = encoded(ImageFormat::png);
-  if (auto* error = std::get_if<ImagingError>(&made)) return *error;
-  uses_.clipboard.copyImage(std::get<0>(made).second, std::nullopt);
-  return std::nullopt;
+void EditorSession::copyToPasteboard(std::function<void(std::optional<ImagingError>)> done) {
+  using Outcome = std::variant<std::pair<QImage, QByteArray>, ImagingError>;
+  Background::run(
+      Background::pool(), this, [picture = pictureOf(*this, ImageFormat::png)]() -> Outcome { return encode(picture); },
+      [this, done = std::move(done)](Outcome made) {
+        if (auto* error = std::get_if<ImagingError>(&made)) return done(*error);
+        uses_.clipboard.copyImage(std::get<0>(made).second, std::nullopt);
+        done(std::nullopt);
+      });
 }
 
 std::filesystem::path EditorSession::dragsFolder(std::error_code& error) const {
-  return PrivateFolder::folder(uses_.paths.environment, "Pictrove drags", error);
+  return PrivateFolder::folder(uses_.paths.environment, dragsFolderName, error);
 }
 
-std::optional<std::filesystem::path> EditorSession::exportForDrag() {
+void EditorSession::exportForDrag(std::function<void(std::optional<DragFile>)> done) {
   ImageFormat format = saveFormat();
-  auto made = encoded(format);
-  if (std::holds_alternative<ImagingError>(made)) return std::nullopt;
-  std::error_code error;
-  std::filesystem::path drags = dragsFolder(error);
-  if (error) return std::nullopt;
-  std::filesystem::path folder = drags / Uuid::random().string();
-  if (PrivateDirectory::ensure(folder)) return std::nullopt;
   // The name comes from outside (a file or a typed pattern): keep it one plain name.
   std::string name = FilenamePattern::sanitize(baseName());
   if (name.empty()) name = "Screenshot";
-  std::filesystem::path file = folder / (name + "." + std::string(EditorSaveFormat::fileExtension(format)));
-  const QByteArray& data = std::get<0>(made).second;
-  if (PrivateFolder::createFile(file, std::string_view(data.constData(), std::size_t(data.size())))) {
-    std::filesystem::remove_all(folder, error);
-    return std::nullopt;
-  }
-  return file;
+  name += "." + std::string(EditorSaveFormat::fileExtension(format));
+  Background::run(
+      Background::pool(), this,
+      [picture = pictureOf(*this, format), environment = uses_.paths.environment,
+       name = std::move(name)]() -> std::optional<DragFile> {
+        auto made = encode(picture);
+        if (std::holds_alternative<ImagingError>(made)) return std::nullopt;
+        std::error_code error;
+        std::filesystem::path drags = PrivateFolder::folder(environment, dragsFolderName, error);
+        if (error) return std::nullopt;
+        std::filesystem::path folder = drags / Uuid::random().string();
+        if (PrivateDirectory::ensure(folder)) return std::nullopt;
+        std::filesystem::path file = folder / name;
+        const auto& [image, data] = std::get<0>(made);
+        if (PrivateFolder::createFile(file, std::string_view(data.constData(), std::size_t(data.size())))) {
+          std::error_code ignored;
+          std::filesystem::remove_all(folder, ignored);
+          return std::nullopt;
+        }
+        return DragFile{file, ImageCompositing::thumbnail(image, 192)};
+      },
+      std::move(done));
 }
 
 void EditorSession::discardDragFile(const std::filesystem::path& file, std::chrono::milliseconds after) const {

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QObject>
 
+#include "App/Editor/DragFile.h"
 #include "App/Settings/SettingsTab.h"
 #include "App/Shell/AppPaths.h"
 #include "Core/Annotation/AnnotationEditor.h"
@@ -121,11 +122,14 @@ class EditorSession final : public QObject {
   // Settings at the AI tab when Ask AI is off or no engine is chosen.
   void askAI();
 
-  // The rendered image as PNG on the clipboard, whatever the save format.
-  std::optional<ImagingError> copyToPasteboard();
+  // The rendered image as PNG on the clipboard, whatever the save format,
+  // rendered and encoded off the GUI thread; `done` runs once it is there (or
+  // with why not) while the session lives.
+  void copyToPasteboard(std::function<void(std::optional<ImagingError>)> done);
   // A new file of the rendered image in a folder of its own inside the private
-  // temporary folder; nothing on failure.
-  std::optional<std::filesystem::path> exportForDrag();
+  // temporary folder; `done` gets nothing on failure and runs while the
+  // session lives.
+  void exportForDrag(std::function<void(std::optional<DragFile>)> done);
   // Removes the folder `exportForDrag` made for this file, `after` the drag
   // ended: a drop target may still be copying the file when the drag ends.
   void discardDragFile(const std::filesystem::path& file,
@@ -137,7 +141,6 @@ class EditorSession final : public QObject {
   void savedDocumentChanged();
 
  private:
-  std::variant<std::pair<QImage, QByteArray>, ImagingError> encoded(ImageFormat format) const;
   struct Written;
   // Runs `start` now, or once the saves before it answered.
   void inTurn(std::function<void()> start);

@@ -25,7 +25,6 @@
 #include "App/Shell/MakerPalette.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Annotation/EditorShortcut.h"
-#include "Imaging/ImageCompositing.h"
 
 namespace pictrove {
 
@@ -151,24 +150,43 @@ void DragOutView::paintEvent(QPaintEvent*) {
   Symbols::icon("photo.on.rectangle.angled", MakerPalette::muted.current()).paint(&painter, box);
 }
 
-void DragOutView::mousePressEvent(QMouseEvent*) { dragStarted_ = false; }
+void DragOutView::mousePressEvent(QMouseEvent*) {
+  dragStarted_ = false;
+  held_ = true;
+}
+
+void DragOutView::mouseReleaseEvent(QMouseEvent*) { held_ = false; }
 
 void DragOutView::mouseMoveEvent(QMouseEvent* event) {
-  if (dragStarted_ || !(event->buttons() & Qt::LeftButton) || !makeFile) return;
-  std::optional<std::filesystem::path> file = makeFile();
+  if (dragStarted_ || making_ || !(event->buttons() & Qt::LeftButton) || !makeFile) return;
+  making_ = true;
+  QPointer<DragOutView> self(this);
+  makeFile([self](std::optional<DragFile> file) {
+    if (self) self->made(std::move(file));
+  });
+}
+
+void DragOutView::made(std::optional<DragFile> file) {
+  making_ = false;
   if (!file) return;  // the next move tries again
+  if (!held_ || dragStarted_) {
+    // Let go while it was being written: no drag, no file left behind.
+    if (onDragEnded) onDragEnded(file->file);
+    return;
+  }
   dragStarted_ = true;
   auto* data = new QMimeData;
-  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file->string()))});
+  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file->file.string()))});
   QPixmap image;
-  if (auto thumbnail = ImageCompositing::thumbnail(*file, 192)) {
-    image = QPixmap::fromImage(*thumbnail).scaled(dragImageSize(thumbnail->size()), Qt::KeepAspectRatio,
-                                                  Qt::SmoothTransformation);
+  if (file->thumbnail) {
+    image = QPixmap::fromImage(*file->thumbnail)
+                .scaled(dragImageSize(file->thumbnail->size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
   } else {
     image = Symbols::icon("photo").pixmap(64, 64);
   }
   runDrag(data, image);
-  if (onDragEnded) onDragEnded(*file);
+  held_ = false;  // the drag took the release
+  if (onDragEnded) onDragEnded(file->file);
 }
 
 // The bar

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "App/Editor/DragFile.h"
 #include "App/Editor/EditorCommand.h"
 #include "Core/Annotation/AnnotationTool.h"
 
@@ -29,10 +30,13 @@ class EditorHelpButton;
 class EditorSession;
 struct EditorHooks;
 
-using MakeDragFile = std::function<std::optional<std::filesystem::path>()>;
+// Makes the file off the GUI thread and answers on it; nothing on failure.
+using MakeDragFile = std::function<void(std::function<void(std::optional<DragFile>)> made)>;
 
 // The handle that drags a file of the rendered image into another program.
-// One press starts at most one drag; the file's folder goes once it ends.
+// A press that moves has the file made; the drag starts once it is written,
+// if the button is still down, so the drop target never waits on us. One
+// press starts at most one drag; the file's folder goes once it ends.
 class DragOutView final : public QWidget {
   Q_OBJECT
  public:
@@ -51,9 +55,14 @@ class DragOutView final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void made(std::optional<DragFile> file);
+
   bool dragStarted_ = false;
+  bool held_ = false;
+  bool making_ = false;
 };
 
 class EditorToolbar final : public QWidget {

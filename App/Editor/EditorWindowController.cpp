@@ -71,9 +71,8 @@ void EditorWindowController::buildContent() {
       [self](EditorCommand command) {
         if (self) self->perform(command);
       },
-      [session]() -> std::optional<std::filesystem::path> {
-        if (!session) return std::nullopt;
-        return session->exportForDrag();
+      [session](std::function<void(std::optional<DragFile>)> made) {
+        if (session) session->exportForDrag(std::move(made));
       },
       hooks_, window_.get());
   toolbar_->dragOut()->onDragEnded = [session](const std::filesystem::path& file) {
@@ -208,7 +207,9 @@ void EditorWindowController::perform(EditorCommand command) {
     case EditorCommand::undo: session_->edit([](AnnotationEditor& e) { e.undo(); }); break;
     case EditorCommand::redo: session_->edit([](AnnotationEditor& e) { e.redo(); }); break;
     case EditorCommand::copy:
-      if (auto error = session_->copyToPasteboard()) showError(QString::fromStdString(error->message()));
+      session_->copyToPasteboard([this](std::optional<ImagingError> error) {
+        if (error) showError(QString::fromStdString(error->message()));
+      });
       break;
     case EditorCommand::save:
       runSave([this, home = uses.paths.home](std::optional<std::filesystem::path> url) {
@@ -229,13 +230,13 @@ void EditorWindowController::perform(EditorCommand command) {
         if (auto image = session_->render()) hooks_.pin(*image, session_->scale(), session_->title());
       break;
     case EditorCommand::copyAndClose:
-      if (auto error = session_->copyToPasteboard()) {
-        showError(QString::fromStdString(error->message()));
-      } else if (!session_->editor().selectedItem()) {
+      // A selected mark keeps the window open, as it was when asked.
+      session_->copyToPasteboard([this, close = !session_->editor().selectedItem()](std::optional<ImagingError> error) {
+        if (error) return showError(QString::fromStdString(error->message()));
+        if (!close || !window_) return;
         EditorToast::show(tr("Copied"), QStringLiteral("doc.on.doc"), 1.5, window_.get());
         closeWithoutAsking();
-        return;
-      }
+      });
       break;
     case EditorCommand::commandPalette:
       if (hooks_.commandPalette) hooks_.commandPalette(*this);

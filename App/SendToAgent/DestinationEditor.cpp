@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 
+#include "App/Settings/FolderQuestion.h"
 #include "App/Settings/SettingsForm.h"
 #include "App/Shell/Symbols.h"
 #include "Core/Base/FilePath.h"
@@ -51,8 +51,14 @@ constexpr std::array offeredTerminals{TerminalApp::terminal};
 
 }  // namespace
 
-DestinationEditor::DestinationEditor(SettingsForm& form, QFormLayout* section, Binding binding, AppPaths paths)
-    : QObject(&form), form_(form), section_(section), binding_(std::move(binding)), paths_(std::move(paths)) {
+DestinationEditor::DestinationEditor(SettingsForm& form, QFormLayout* section, Binding binding, AppPaths paths,
+                                     FolderChooser& folders)
+    : QObject(&form),
+      form_(form),
+      section_(section),
+      binding_(std::move(binding)),
+      paths_(std::move(paths)),
+      folders_(folders) {
   box_ = qobject_cast<QGroupBox*>(section->parentWidget());
   if (box_ != nullptr) box_->setObjectName(QStringLiteral("destinationEditor"));
 
@@ -146,16 +152,6 @@ DestinationEditor::DestinationEditor(SettingsForm& form, QFormLayout* section, B
   terminalNote_ = form.caption(section, QString());
   terminalNote_->setObjectName(QStringLiteral("terminalNote"));
 
-  pickFolder = [this]() -> std::optional<std::string> {
-    QFileDialog panel(&form_, tr("Folder"));
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly);
-    panel.setLabelText(QFileDialog::Accept, tr("Use This Folder"));
-    panel.activateWindow();
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
-    return QFileInfo(panel.selectedFiles().front()).absoluteFilePath().toStdString();
-  };
-
   form.follow([this](const CapturePreferences& p) { refresh(p); });
 }
 
@@ -192,10 +188,18 @@ QString DestinationEditor::placeholderHelp() {
 }
 
 void DestinationEditor::chooseFolder() {
-  if (!binding_.read()) return;
-  std::optional<std::string> chosen = pickFolder ? pickFolder() : std::nullopt;
-  if (!chosen) return;
-  edit([&](AgentDestination& d) { d.folderPath = *chosen; });
+  std::optional<AgentDestination> current = binding_.read();
+  if (!current) return;
+  std::filesystem::path start =
+      current->folderPath ? std::filesystem::path(*current->folderPath)
+                          : form_.preferences().saveFolder(paths_.saveFolders);
+  // The answer goes to the destination selected then, if it is still there.
+  askForFolder(folders_, form_, {tr("Folder"), tr("Use This Folder"), start},
+               [this, id = current->id](const std::filesystem::path& folder) {
+                 std::optional<AgentDestination> now = binding_.read();
+                 if (!now || now->id != id) return;
+                 edit([&](AgentDestination& d) { d.folderPath = folder.string(); });
+               });
 }
 
 void DestinationEditor::edit(const std::function<void(AgentDestination&)>& change) {

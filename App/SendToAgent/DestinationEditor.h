@@ -24,6 +24,7 @@ class QWidget;
 
 namespace pictrove {
 
+class FolderChooser;
 class SettingsForm;
 struct CapturePreferences;
 
@@ -37,8 +38,10 @@ class DestinationEditor final : public QObject {
     std::function<void(const AgentDestination&)> write;
   };
 
-  // `paths` give the home folder and the capture folder the Folder row shows.
-  DestinationEditor(SettingsForm& form, QFormLayout* section, Binding binding, AppPaths paths);
+  // `paths` give the home folder and the capture folder the Folder row shows;
+  // `folders` asks for the destination's folder.
+  DestinationEditor(SettingsForm& form, QFormLayout* section, Binding binding, AppPaths paths,
+                    FolderChooser& folders);
 
   // The Folder row's text: the destination's folder, else the capture folder
   // followed by " (capture folder)"; the home folder written "~".
@@ -50,10 +53,9 @@ class DestinationEditor final : public QObject {
   static QString refusalText(const std::string& command);
   static QString placeholderHelp();
 
-  // Asks for a folder; the destination keeps its folder when none is chosen.
+  // Asks for a folder without waiting; the destination keeps its folder
+  // when none is chosen.
   void chooseFolder();
-  // Runs the folder panel; a test puts its own answer here.
-  std::function<std::optional<std::string>()> pickFolder;
 
  private:
   void refresh(const CapturePreferences& preferences);
@@ -63,6 +65,7 @@ class DestinationEditor final : public QObject {
   QFormLayout* section_;
   Binding binding_;
   AppPaths paths_;
+  FolderChooser& folders_;
   QGroupBox* box_ = nullptr;
   QLineEdit* name_ = nullptr;
   QComboBox* kind_ = nullptr;

@@ -68,7 +68,8 @@ QPushButton* destinationRow(const AgentDestination& destination, bool isDefault,
 
 }  // namespace
 
-SendToAgentSettingsView::SendToAgentSettingsView(AppState& state, DesktopBackend& desktop, AppPaths paths)
+SendToAgentSettingsView::SendToAgentSettingsView(AppState& state, DesktopBackend& desktop, AppPaths paths,
+                                                 FolderChooser& folders)
     : SettingsForm(state, desktop) {
   setObjectName(QStringLiteral("sendToAgentSettings"));
 
@@ -179,7 +180,7 @@ SendToAgentSettingsView::SendToAgentSettingsView(AppState& state, DesktopBackend
          if (!selection_) return;
          if (auto bound = binding(*selection_)) bound->write(d);
        }},
-      std::move(paths));
+      std::move(paths), folders);
   follow([this](const CapturePreferences& p) {
     bool shown = selection_ && p.agent.destination(*selection_);
     editorSection_->parentWidget()->setVisible(shown);

@@ -20,8 +20,9 @@ class SendToAgentSettingsView final : public SettingsForm {
   Q_OBJECT
 
  public:
-  // `paths` give the folders a destination's Folder row shows.
-  SendToAgentSettingsView(AppState& state, DesktopBackend& desktop, AppPaths paths);
+  // `paths` give the folders a destination's Folder row shows; `folders`
+  // asks for a destination's folder.
+  SendToAgentSettingsView(AppState& state, DesktopBackend& desktop, AppPaths paths, FolderChooser& folders);
 
   const std::optional<Uuid>& selection() const { return selection_; }
   // What a row click does: the selected row clears the selection.

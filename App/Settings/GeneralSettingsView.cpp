@@ -3,9 +3,6 @@
 
 #include <utility>
 
-#include <QFileDialog>
-#include <QGuiApplication>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +10,7 @@
 #include "App/Import/CleanShotImportSection.h"
 #include "App/Permission/PermissionController.h"
 #include "App/Settings/AfterCaptureSettingsSection.h"
+#include "App/Settings/FolderQuestion.h"
 #include "App/Settings/HistorySettingsSection.h"
 #include "App/Settings/OpenImagesSettingsSection.h"
 #include "App/Settings/UpdatesSettingsSection.h"
@@ -20,7 +18,6 @@
 #include "Core/Base/FilePath.h"
 #include "Core/Settings/FilenamePattern.h"
 #include "Core/Settings/ImageFormat.h"
-#include "Platform/FolderChooser.h"
 #include "Platform/LoginItem.h"
 
 namespace pictrove {
@@ -131,34 +128,9 @@ void GeneralSettingsView::addSaving() {
 }
 
 void GeneralSettingsView::chooseFolder() {
-  const std::filesystem::path start = preferences().saveFolder(uses_.paths.saveFolders);
-  FolderChooser::Ask ask{tr("Save to").toStdString(), tr("Save Here").toStdString(), start, {}};
-  // The desktop names an X11 window by its id; a Wayland one needs a handle we don't have.
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    ask.parentWindow = "x11:" + QString::number(window()->winId(), 16).toStdString();
-  QPointer<GeneralSettingsView> self(this);
-  uses_.folders.choose(ask, [self, start](FolderChooser::Answer answer) {
-    if (!self) return;
-    switch (answer.outcome) {
-      case FolderChooser::Outcome::chosen: self->useFolder(answer.folder); break;
-      case FolderChooser::Outcome::cancelled: break;
-      case FolderChooser::Outcome::unavailable: self->chooseFolderOurselves(start); break;
-    }
-  });
-}
-
-void GeneralSettingsView::chooseFolderOurselves(const std::filesystem::path& start) {
-  auto* panel = new QFileDialog(this, tr("Save to"));
-  panel->setAttribute(Qt::WA_DeleteOnClose);
-  panel->setFileMode(QFileDialog::Directory);
-  panel->setOption(QFileDialog::ShowDirsOnly);
-  panel->setLabelText(QFileDialog::Accept, tr("Save Here"));
-  panel->setDirectory(QString::fromStdString(start.string()));
-  connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
-    if (result == QDialog::Accepted && !panel->selectedFiles().isEmpty())
-      useFolder(panel->selectedFiles().front().toStdString());
-  });
-  panel->open();
+  askForFolder(uses_.folders, *this,
+               {tr("Save to"), tr("Save Here"), preferences().saveFolder(uses_.paths.saveFolders)},
+               [this](const std::filesystem::path& folder) { useFolder(folder); });
 }
 
 void GeneralSettingsView::useFolder(const std::filesystem::path& folder) {

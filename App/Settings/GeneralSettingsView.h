@@ -80,7 +80,6 @@ class GeneralSettingsView final : public SettingsForm {
   void addPermission();
   // Through the desktop's dialog, else, where it has none, Qt's.
   void chooseFolder();
-  void chooseFolderOurselves(const std::filesystem::path& start);
   void useFolder(const std::filesystem::path& folder);
   void setLaunchAtLogin(bool on);
 

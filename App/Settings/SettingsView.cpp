@@ -78,7 +78,7 @@ QWidget* makePage(SettingsTab tab, const SettingsUses& uses, WindowCoordinator& 
     case SettingsTab::actions:
       return new ActionSettingsView(uses.state, uses.desktop, uses.hotkeys, uses.hotkeyBackend,
                                     [&coordinator](SettingsTab to) { coordinator.showSettings(to); });
-    case SettingsTab::sendToAgent: return new SendToAgentSettingsView(uses.state, uses.desktop, uses.paths);
+    case SettingsTab::sendToAgent: return new SendToAgentSettingsView(uses.state, uses.desktop, uses.paths, uses.folders);
   }
   return nullptr;
 }

@@ -302,8 +302,13 @@ void AppDelegate::applicationDidFinishLaunching() {
       uses_.desktop.toast().show(noTrayNotice(), QStringLiteral("macwindow"), noTrayNoticeSeconds);
     }
   }
-  uses_.permission.showLaunchGuideIfNeeded();
-  uses_.whatsNew.showAfterUpdateIfNeeded();
+  // A window's first show holds the event loop for tens of milliseconds: each
+  // comes in a turn of its own, once the menus above are in place, so that
+  // input and the tray are answered in between.
+  QTimer::singleShot(launchWindowGap, this, [this] {
+    uses_.permission.showLaunchGuideIfNeeded();
+    QTimer::singleShot(launchWindowGap, this, [this] { uses_.whatsNew.showAfterUpdateIfNeeded(); });
+  });
 }
 
 QString AppDelegate::noTrayNotice() {

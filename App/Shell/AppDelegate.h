@@ -137,6 +137,8 @@ class AppDelegate final : public QObject {
   // What a start where no tray holds the icon says, for this many seconds.
   static QString noTrayNotice();
   static constexpr double noTrayNoticeSeconds = 5;
+  // A timer, not a posted call: the events waiting are handled before it.
+  static constexpr std::chrono::milliseconds launchWindowGap{1};
   // Another launch while we run: Settings on its General tab, or, where no
   // tray shows our icon, the window with the tray menu's items.
   void reopen();

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "App/AI/AIController.h"
 #include "App/Capture/CaptureBarWindow.h"
@@ -20,6 +21,7 @@
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/WhatsNewWindow.h"
 #include "App/Permission/PermissionController.h"
+#include "App/Permission/PermissionWindow.h"
 #include "App/Settings/WindowCoordinator.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -153,6 +155,11 @@ TEST(AppModel, AStartWithoutATraySaysWherePictroveIs) {
     const QString shown = model.desktopService().toast().currentMessage();
     if (onboarded) EXPECT_EQ(shown, AppDelegate::noTrayNotice());
     else EXPECT_NE(shown, AppDelegate::noTrayNotice());
+    // The welcome opens in a turn of its own, once the rest of the start is done.
+    PermissionController& permission = model.permission();
+    EXPECT_EQ(permission.window(), nullptr);
+    auto welcomed = [&] { return permission.window() && permission.window()->isVisible(); };
+    EXPECT_EQ(QTest::qWaitFor(welcomed, onboarded ? 300 : 5000), !onboarded);
     model.quitBegins();
     delegate.applicationWillTerminate();
     f.end();

@@ -228,7 +228,9 @@ TEST(EditorSession, CopyIsAlwaysPng) {
   fs::path jpeg = fx.folder.path() / "Shot.jpg";
   auto session = makeSession(services, patternImage(30, 20), 1, jpeg);
   drawMark(*session, AnnotationTool::rectangle, {2, 2}, {20, 15});
-  EXPECT_FALSE(session->copyToPasteboard());
+  session->copyToPasteboard([](auto) {});
+  EXPECT_TRUE(fx.clipboard.png.isEmpty());  // encoded off the GUI thread, not yet there
+  EXPECT_FALSE(copiedNow(*session));
   EXPECT_EQ(fx.clipboard.png.left(4), QByteArray("\x89PNG"));
   EXPECT_FALSE(fx.clipboard.file);
   QImage copied = QImage::fromData(fx.clipboard.png, "PNG").convertToFormat(QImage::Format_RGB32);
@@ -239,9 +241,12 @@ TEST(EditorSession, EachDragGetsAPrivateFolderOfItsOwn) {
   AIControllerFixture services;
   ModelFixture& fx = services.fakes;
   auto session = makeSession(services, patternImage(30, 20), 1, std::nullopt, "Shot");
-  auto first = session->exportForDrag();
-  auto second = session->exportForDrag();
-  ASSERT_TRUE(first && second);
+  auto firstMade = exportedNow(*session);
+  auto secondMade = exportedNow(*session);
+  ASSERT_TRUE(firstMade && secondMade);
+  std::optional<fs::path> first = firstMade->file, second = secondMade->file;
+  ASSERT_TRUE(firstMade->thumbnail);
+  EXPECT_EQ(firstMade->thumbnail->size(), QSize(30, 20));
   fs::path drags = fx.folder.path() / "run" / "pictrove" / "Pictrove drags";
   EXPECT_EQ(first->parent_path().parent_path(), drags);
   EXPECT_NE(first->parent_path(), second->parent_path());

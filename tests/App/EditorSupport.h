@@ -53,6 +53,20 @@ inline std::optional<ImageExporter::WriteError> savedNow(EditorSession& session,
   return *answer;
 }
 
+inline std::optional<ImagingError> copiedNow(EditorSession& session) {
+  std::optional<std::optional<ImagingError>> answer;
+  session.copyToPasteboard([&](auto error) { answer = std::move(error); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) << "the copy never answered";
+  if (!answer) return ImagingError::emptyImage();
+  return *answer;
+}
+inline std::optional<DragFile> exportedNow(EditorSession& session) {
+  std::optional<std::optional<DragFile>> answer;
+  session.exportForDrag([&](auto file) { answer = std::move(file); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) << "the drag file never came";
+  return answer ? *answer : std::nullopt;
+}
+
 // Waits until the saves asked of `session` answered.
 inline void savesAnswered(const EditorSession& session) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !session.isSaving(); }, 10000)) << "a save never answered";

@@ -319,16 +319,17 @@ TEST_F(EditorWindowTest, CopyAndCloseClosesOnlyWithNothingSelected) {
   drawMark(controller.session(), AnnotationTool::rectangle, {5, 5}, {40, 30});
   ASSERT_TRUE(controller.session().editor().selectedItem());
   key(controller.canvas(), Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(fx.clipboard.copies, 1);
+  EXPECT_EQ(fx.clipboard.copies, 0);  // encoded off the GUI thread first
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fx.clipboard.copies == 1; }, 10000));
   EXPECT_TRUE(controller.window()->isVisible());
 
   key(controller.canvas(), Qt::Key_Escape);  // clears the selection only
   EXPECT_TRUE(controller.window()->isVisible());
   EXPECT_FALSE(controller.session().editor().selectedItem());
   key(controller.canvas(), Qt::Key_C, Qt::ControlModifier);
-  QApplication::processEvents();
-  EXPECT_EQ(fx.clipboard.copies, 2);
-  EXPECT_TRUE(windows->controllers().empty());  // no prompt, although unsaved
+  EXPECT_FALSE(windows->controllers().empty());  // it closes once the image is on the clipboard
+  EXPECT_TRUE(QTest::qWaitFor([&] { return windows->controllers().empty(); }, 10000));
+  EXPECT_EQ(fx.clipboard.copies, 2);  // no prompt, although unsaved
   EXPECT_EQ(EditorToast::current()->findChild<QLabel*>(QStringLiteral("ToastText"))->text(), "Copied");
 }
 
@@ -625,15 +626,15 @@ TEST_F(EditorWindowTest, DragHandleMakesOneFilePerPressAndRemovesIt) {
   DragOutView& handle = *controller.toolbar().dragOut();
   int made = 0;
   bool failNext = true;
-  std::vector<fs::path> dragged;
+  std::vector<fs::path> dragged, ended;
   MakeDragFile real = handle.makeFile;
-  handle.makeFile = [&]() -> std::optional<fs::path> {
+  handle.makeFile = [&](std::function<void(std::optional<DragFile>)> answer) {
     ++made;
     if (failNext) {
       failNext = false;
-      return std::nullopt;
+      return answer(std::nullopt);
     }
-    return real();
+    real(std::move(answer));
   };
   handle.runDrag = [&](QMimeData* data, const QPixmap& image) {
     dragged.push_back(data->urls().front().toLocalFile().toStdString());
@@ -641,17 +642,41 @@ TEST_F(EditorWindowTest, DragHandleMakesOneFilePerPressAndRemovesIt) {
     EXPECT_EQ(image.size(), QSize(96, 48));
     delete data;
   };
+  auto onEnded = handle.onDragEnded;
+  handle.onDragEnded = [&](const fs::path& file) {
+    ended.push_back(file);
+    onEnded(file);
+  };
+  auto moveHeld = [&] {
+    for (int x = 6; x < 10; ++x) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, 5), handle.mapToGlobal(QPointF(x, 5)), Qt::NoButton,
+                       Qt::LeftButton, {});
+      QApplication::sendEvent(&handle, &move);
+    }
+  };
   QTest::mousePress(&handle, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseRelease(&handle, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(made, 0);
   QTest::mousePress(&handle, Qt::LeftButton, {}, QPoint(5, 5));
-  for (int x = 6; x < 10; ++x) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(x, 5), handle.mapToGlobal(QPointF(x, 5)), Qt::NoButton,
-                     Qt::LeftButton, {});
-    QApplication::sendEvent(&handle, &move);
-  }
-  EXPECT_EQ(made, 2);  // the failed try, then the one that worked
-  ASSERT_EQ(dragged.size(), 1u);
+  moveHeld();
+  // The failed try, then one that is under way: the moves meanwhile ask for no more.
+  EXPECT_EQ(made, 2);
+  EXPECT_TRUE(dragged.empty());  // written off the GUI thread, the drag starts once it is there
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dragged.empty(); }, 10000));
+  EXPECT_EQ(ended, dragged);
+  moveHeld();
+  EXPECT_EQ(made, 2);  // one drag per press
+
+  // Let go before the file is written: no drag, and its file is let go too.
+  QTest::mousePress(&handle, Qt::LeftButton, {}, QPoint(5, 5));
+  moveHeld();
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(9, 5), handle.mapToGlobal(QPointF(9, 5)), Qt::LeftButton,
+                      Qt::NoButton, {});
+  QApplication::sendEvent(&handle, &release);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 10000));
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(dragged.size(), 1u);
+  EXPECT_NE(ended.back(), dragged.front());
   // The file outlives the drag for a while, for targets that copy it later.
   ModelFixture::settle();
   EXPECT_TRUE(fs::exists(dragged.front()));

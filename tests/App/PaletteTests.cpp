@@ -758,7 +758,7 @@ TEST_F(PaletteTest, EditorActionsGoToTheEditorAndShowInFolderNeedsAFile) {
   EXPECT_EQ(revealed, std::vector<fs::path>{file});
   int copies = f.clipboard.copies;
   run("copy", PaletteTarget::inEditor(kept));
-  EXPECT_EQ(f.clipboard.copies, copies + 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.clipboard.copies == copies + 1; }, 10000));
 
   // An editor that closed meanwhile beeps.
   PaletteTarget gone = PaletteTarget::inEditor(unsaved);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,12 +300,34 @@ TEST_F(SendToAgentPane, TheFolderRowShortensOnlyTheHomeFolderAndTheChooserSetsAn
   EXPECT_TRUE(useCaptureFolder->isHidden());
   EXPECT_TRUE(named("destinationCommand")->isHidden());
 
+  // Asked of the desktop without waiting; only a folder chosen is kept.
   std::string chosen = (f.paths.home / "Packs").string();
-  view.editor().pickFolder = [] { return std::nullopt; };
+  FakeFolderChooser& chooser = f.folderChooser;
+  auto answer = [&](FolderChooser::Outcome outcome, const std::string& folder) {
+    ASSERT_EQ(chooser.pending.size(), 1u);
+    auto done = std::move(chooser.pending.front());
+    chooser.pending.clear();
+    done({outcome, folder});
+  };
   named<QPushButton>("chooseDestinationFolder")->click();
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0].acceptLabel, "Use This Folder");
+  EXPECT_EQ(chooser.asked[0].start, f.paths.home / "Desktop");
+  EXPECT_TRUE(view.findChildren<QFileDialog*>().isEmpty()) << "nothing of ours opened while the desktop asks";
+  answer(FolderChooser::Outcome::cancelled, {});
   EXPECT_FALSE(agent().destination(id)->folderPath) << "cancelled";
-  view.editor().pickFolder = [chosen] { return chosen; };
+  // An answer that comes once another destination is selected changes neither.
   named<QPushButton>("chooseDestinationFolder")->click();
+  addFromMenu("markdownFile");
+  const Uuid other = *view.selection();
+  ASSERT_NE(other, id);
+  answer(FolderChooser::Outcome::chosen, chosen);
+  EXPECT_FALSE(agent().destination(id)->folderPath);
+  EXPECT_FALSE(agent().destination(other)->folderPath);
+  click(*agent().destination(id));
+  ASSERT_EQ(view.selection(), id);
+  named<QPushButton>("chooseDestinationFolder")->click();
+  answer(FolderChooser::Outcome::chosen, chosen);
   EXPECT_EQ(saved().destination(id)->folderPath, chosen) << "stored whole, not with ~";
   EXPECT_EQ(shown->text(), "~/Packs");
   EXPECT_FALSE(useCaptureFolder->isHidden());
