@@ -479,9 +479,15 @@ void unloadFromKWin(const QString& name) {
                 "org.kde.kwin.Scripting.unloadScript", name});
 }
 
-// Has KWin close the windows whose caption starts with `caption`, as its
-// close button does.
-void closeInKWin(const fs::path& folder, const QString& caption) {
+bool listed(qint64 pid, const QString& caption) {
+  for (const Listed& w : kwinWindows())
+    if (w.pid == pid && w.caption.startsWith(caption)) return true;
+  return false;
+}
+
+// Has KWin close `pid`'s windows whose caption starts with `caption`, as its
+// close button does; the script stays loaded until they are gone.
+void closeInKWin(const fs::path& folder, qint64 pid, const QString& caption) {
   const fs::path js = folder / "close-windows.js";
   const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{caption}).toJson(QJsonDocument::Compact));
   std::ofstream(js) << QString("var wanted = %1[0];\n"
@@ -492,14 +498,8 @@ void closeInKWin(const fs::path& folder, const QString& caption) {
                            .toStdString();
   const QString name = "pictrove-test-close";
   runInKWin(js, name);
-  std::this_thread::sleep_for(300ms);
+  waitFor([&] { return !listed(pid, caption); }, 10000ms);
   unloadFromKWin(name);
-}
-
-bool listed(qint64 pid, const QString& caption) {
-  for (const Listed& w : kwinWindows())
-    if (w.pid == pid && w.caption.startsWith(caption)) return true;
-  return false;
 }
 
 int cardsOf(qint64 pid) {
@@ -592,6 +592,7 @@ TEST_F(PlasmaOnWayland, OurWindowsOpenAndCloseWithCardsUpAndKWinLives) {
   };
   std::size_t shots = 0;
   fs::path newest;
+  std::optional<std::chrono::steady_clock::time_point> closed;
   for (int round = 0; round < 3; ++round) {
     for (const Kind& kind : kinds) {
       SCOPED_TRACE(std::string(kind.caption) + ", round " + std::to_string(round));
@@ -601,6 +602,11 @@ TEST_F(PlasmaOnWayland, OurWindowsOpenAndCloseWithCardsUpAndKWinLives) {
         newest = newCapture(saveFolder, shots++);
         ASSERT_FALSE(newest.empty());
       }
+      // KWin lives on a second past the window before going, at least.
+      if (closed) {
+        std::this_thread::sleep_until(*closed + 1s);
+        ASSERT_EQ(kwinProcess(), kwin) << "KWin is gone after the window before went";
+      }
       const QString caption = *kind.caption ? QString(kind.caption) : QString::fromStdString(newest.filename().string());
       ASSERT_NO_FATAL_FAILURE(kind.open());
       ASSERT_TRUE(waitFor([&] { return listed(pid, caption); }, 10000ms))
@@ -609,12 +615,13 @@ TEST_F(PlasmaOnWayland, OurWindowsOpenAndCloseWithCardsUpAndKWinLives) {
       // The palette goes with Escape, as a person leaves it; the others
       // through their close button.
       if (caption == "Pictrove Command Palette") press("esc");
-      else closeInKWin(home, caption);
+      else closeInKWin(home, pid, caption);
       EXPECT_TRUE(waitFor([&] { return !listed(pid, caption); }, 10000ms)) << "the window stayed";
-      std::this_thread::sleep_for(1s);
-      ASSERT_EQ(kwinProcess(), kwin) << "KWin is gone";
+      closed = std::chrono::steady_clock::now();
     }
   }
+  std::this_thread::sleep_until(*closed + 1s);
+  ASSERT_EQ(kwinProcess(), kwin) << "KWin is gone";
 }
 
 // Every frame KWin gives a card of ours, from its first showing on, the new
@@ -993,8 +1000,14 @@ TEST_F(InstalledOnPlasma, AnAgentsWindowByTitleIsThatWindow) {
   tool.setProcessEnvironment(environment());
   tool.start(QString::fromStdString(PICTROVE_CLI), {"shot", "--window", "Quarterly Report", "--json"});
   ASSERT_TRUE(tool.waitForStarted());
-  // Allowed as a person allows it: Allow Once in the alert.
-  ASSERT_FALSE(tool.waitForFinished(3000)) << tool.readAllStandardOutput().toStdString();
+  // Allowed as a person allows it: Allow Once in the alert, once it holds
+  // the keyboard, with the tool still waiting for it.
+  EXPECT_TRUE(waitFor([] {
+    for (const Listed& w : kwinWindows())
+      if (w.caption == "Pictrove Agent Request" && w.active) return true;
+    return false;
+  }, 10000ms)) << "no alert; " << errors();
+  ASSERT_FALSE(tool.waitForFinished(100)) << tool.readAllStandardOutput().toStdString();
   ASSERT_NO_FATAL_FAILURE(press("tab"));
   ASSERT_NO_FATAL_FAILURE(press("space"));
   ASSERT_TRUE(tool.waitForFinished(20000)) << errors();

@@ -146,25 +146,21 @@ class DesktopInput {
   std::unique_ptr<QProcess> mutter_;
 };
 
-// The calls of one method on the session bus, as dbus-monitor sees them: the
-// desktop's access dialog each time its portal asks for it, the
-// notifications we send.
-class MethodCalls {
+// The messages on the session bus that `rules` match, as dbus-monitor sees
+// them.
+class BusMessages {
  public:
-  MethodCalls(const QString& interface, const QString& member) : member_(member) {
-    monitor_.start("dbus-monitor",
-                   {"--session", QString("type='method_call',interface='%1',member='%2'").arg(interface, member)});
+  explicit BusMessages(const QStringList& rules) {
+    monitor_.start("dbus-monitor", QStringList{"--session"} + rules);
     EXPECT_TRUE(monitor_.waitForStarted());
-    // It says nothing once it listens: give it a moment.
-    std::this_thread::sleep_for(500ms);
+    // It listens once the bus has made it a monitor, which takes its name.
+    waitFor([&] { return seen().contains("member=NameLost"); }, 5000ms);
   }
-  ~MethodCalls() {
+  ~BusMessages() {
     monitor_.terminate();
     if (!monitor_.waitForFinished(3000)) monitor_.kill();
   }
-  // How many have been made so far.
-  int count() { return seen().count("member=" + member_); }
-  // Everything seen of them so far, their arguments among it.
+  // Everything seen so far, the messages' arguments among it.
   QString seen() {
     // Read in only when waited for: the test runs no event loop.
     monitor_.waitForReadyRead(50);
@@ -173,9 +169,21 @@ class MethodCalls {
   }
 
  private:
-  QString member_;
   QProcess monitor_;
   QString seen_;
+};
+
+// The calls of one method on the session bus: the desktop's access dialog
+// each time its portal asks for it, the notifications we send.
+class MethodCalls : public BusMessages {
+ public:
+  MethodCalls(const QString& interface, const QString& member)
+      : BusMessages({QString("type='method_call',interface='%1',member='%2'").arg(interface, member)}), member_(member) {}
+  // How many have been made so far.
+  int count() { return seen().count("member=" + member_); }
+
+ private:
+  QString member_;
 };
 
 struct Notifications : MethodCalls {

@@ -86,16 +86,16 @@ class AgentOnX11 : public AppOnX11 {
 
   // Brings the approval alert forward and types on it; focus starts on Deny.
   // The last request's alert may still be going as this one comes: the one
-  // brought forward is one that stays long enough to take the focus.
+  // brought forward is one that still holds the keyboard once it has it.
   void answerAlert(const QStringList& keys) {
     ASSERT_TRUE(waitFor([] {
       QString id = QString::fromUtf8(run("xdotool", {"search", "--onlyvisible", "--name", "^Pictrove Agent Request$"})
                                          .output.trimmed()
                                          .split('\n')
                                          .front());
-      return !id.isEmpty() && run("xdotool", {"windowactivate", "--sync", id}).exitCode == 0;
+      if (id.isEmpty() || run("xdotool", {"windowactivate", "--sync", id}).exitCode != 0) return false;
+      return QString::fromUtf8(run("xdotool", {"getwindowfocus"}).output.trimmed()) == id;
     }, 10000ms)) << "no alert";
-    std::this_thread::sleep_for(200ms);
     xdotool(QStringList{"key"} + keys);
   }
 };

@@ -83,10 +83,11 @@ inline std::optional<QRect> visibleWindowFrame(const QString& pattern) {
   return geometryOf(id);
 }
 
-// The whole screen as another program sees it.
+// The whole screen as another program sees it, as plain 8-bit pixels: the
+// background's pixels take PNG long to encode.
 inline QImage screen() {
-  ToolRun r = run("import", {"-window", "root", "png:-"}, 60000);
-  return QImage::fromData(r.output, "PNG").convertToFormat(QImage::Format_RGB32);
+  ToolRun r = run("import", {"-window", "root", "-depth", "8", "ppm:-"}, 60000);
+  return QImage::fromData(r.output, "PPM").convertToFormat(QImage::Format_RGB32);
 }
 
 // Random opaque pixels: PNG can't shrink them, and they take long to encode.

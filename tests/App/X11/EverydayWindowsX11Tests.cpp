@@ -84,12 +84,13 @@ TEST_F(WindowsOnX11, TheWheelOverSettingsPopUpsScrollsEveryPageAndChangesNothing
     QImage top = screen().copy(page);
     if (std::any_of(seen.begin(), seen.end(), [&](const QImage& s) { return samePixels(s, top); })) continue;
     seen.push_back(top);
+    // Each turn is given as long as before to show; a page that moves at
+    // once is seen to at once.
     for (int column : {frame->width() * 3 / 4, frame->width() / 2 + 20}) {
       turn(frame->x() + column, frame->y() + 200, "5");
-      std::this_thread::sleep_for(300ms);
-      if (!samePixels(screen().copy(page), top)) ++scrolled;
+      if (waitFor([&] { return !samePixels(screen().copy(page), top); }, 300ms)) ++scrolled;
       turn(frame->x() + column, frame->y() + 200, "4");
-      std::this_thread::sleep_for(300ms);
+      waitFor([&] { return samePixels(screen().copy(page), top); }, 300ms);
     }
     EXPECT_EQ(defaultsText(), before) << "a setting changed under the wheel on the page behind x = " << x;
   }
