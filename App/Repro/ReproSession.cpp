@@ -4,10 +4,10 @@
 #include <set>
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QPointer>
 
 #include "App/Repro/ReproController.h"
+#include "App/Settings/FileQuestion.h"
 #include "App/Settings/FolderQuestion.h"
 #include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/SmallFile.h"
@@ -312,17 +312,10 @@ void ReproSession::savePlaywright() {
     return;
   }
   if (window == nullptr) return;
-  auto* panel = new QFileDialog(window, tr("Save"),
-                                QString::fromStdString((recording_.parent_path() / proposed).string()),
-                                tr("TypeScript (*.ts)"));
-  panel->setAttribute(Qt::WA_DeleteOnClose);
-  panel->setAcceptMode(QFileDialog::AcceptSave);
-  // The panel may not replace a file: the write refuses anyway.
-  panel->setOption(QFileDialog::DontConfirmOverwrite);
-  connect(panel, &QFileDialog::fileSelected, this, [this](const QString& picked) {
-    if (!picked.isEmpty()) savePlaywrightAs(picked.toStdString());
-  });
-  panel->open();
+  // The write below refuses to replace a file.
+  askForFile(*window, *this,
+             {FileQuestion::Kind::save, tr("Save"), recording_.parent_path() / proposed, tr("TypeScript (*.ts)")},
+             [this](const std::filesystem::path& file) { savePlaywrightAs(file); });
 }
 
 void ReproSession::savePlaywrightAs(const std::filesystem::path& file) {
