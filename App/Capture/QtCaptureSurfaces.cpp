@@ -74,20 +74,27 @@ void QtCaptureSurfaces::pickElement(const std::vector<DisplayInfo>& displays, co
 }
 
 void QtCaptureSurfaces::askForElementAccessibility(bool canOpenSettings, std::function<void(bool)> done) {
-  QMessageBox box;
-  box.setIcon(QMessageBox::Information);
-  box.setWindowTitle(QStringLiteral("Pictrove"));
-  box.setText(tr("Capture Element works best with Accessibility"));
-  box.setInformativeText(tr("To see buttons, sidebars and panels, Pictrove reads their position, size and name "
-                            "through Accessibility, only while you pick. It never clicks or types. Until you allow "
-                            "it, Capture Element captures whole windows."));
-  QPushButton* open = canOpenSettings ? box.addButton(tr("Open Accessibility Settings\u2026"), QMessageBox::AcceptRole)
-                                      : nullptr;
-  QPushButton* window = box.addButton(tr("Pick a Window This Time"), QMessageBox::RejectRole);
-  box.setDefaultButton(open != nullptr ? open : window);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.exec();
-  done(open != nullptr && box.clickedButton() == open);
+  auto* box = new QMessageBox;
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setIcon(QMessageBox::Information);
+  box->setWindowTitle(QStringLiteral("Pictrove"));
+  box->setText(tr("Capture Element works best with Accessibility"));
+  box->setInformativeText(tr("To see buttons, sidebars and panels, Pictrove reads their position, size and name "
+                             "through Accessibility, only while you pick. It never clicks or types. Until you allow "
+                             "it, Capture Element captures whole windows."));
+  QPushButton* open = canOpenSettings
+                          ? box->addButton(tr("Open Accessibility Settings\u2026"), QMessageBox::AcceptRole)
+                          : nullptr;
+  QPushButton* window = box->addButton(tr("Pick a Window This Time"), QMessageBox::RejectRole);
+  box->setDefaultButton(open != nullptr ? open : window);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  // Answered in a turn of its own: the box closes when it's answered and
+  // goes when these surfaces do.
+  connect(this, &QObject::destroyed, box, &QObject::deleteLater);
+  connect(box, &QMessageBox::finished, this, [box, open, done = std::move(done)](int) {
+    done(open != nullptr && box->clickedButton() == open);
+  });
+  box->open();
 }
 
 void QtCaptureSurfaces::countdown(const std::vector<int>& ticks, std::function<void(bool)> done) {

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QPushButton>
 
 #include "App/Import/CleanShotImporter.h"
+#include "App/Settings/FileQuestion.h"
 #include "App/Settings/SettingsForm.h"
 #include "App/Shell/Alerts.h"
 #include "Background/Background.h"
@@ -37,10 +37,10 @@ void CleanShotImportSection::start() {
     });
     return;
   }
-  QString chosen = QFileDialog::getOpenFileName(
-      form_.window(), tr("Choose CleanShot X's Preferences"), QString::fromStdString(home.string()),
-      tr("Preferences (*.plist);;All Files (*)"));
-  if (!chosen.isEmpty()) openFile(chosen.toStdString());
+  askForFile(*form_.window(), *this,
+             {FileQuestion::Kind::open, tr("Choose CleanShot X's Preferences"), home,
+              tr("Preferences (*.plist);;All Files (*)")},
+             [this](const std::filesystem::path& chosen) { openFile(chosen); });
 }
 
 void CleanShotImportSection::openFile(const std::filesystem::path& file) {

@@ -50,6 +50,7 @@ class CameraFeed;
 class CameraList;
 class ClipboardWriter;
 class DesktopBackend;
+class FolderChooser;
 class DoNotDisturb;
 class ElementReader;
 class ExportWindow;
@@ -94,6 +95,8 @@ class RecordingService final : public QObject, public FinishedRecordings {
     const ShellWindows& windows;
     // The session's backend.
     DesktopBackend& backend;
+    // Where a folder is asked for.
+    FolderChooser& folders;
   };
 
   // Where recordings take their pictures, sound and presses; null gives the

@@ -190,22 +190,25 @@ void ReproController::show(const std::filesystem::path& file) {
                        "made before, or the steps file was moved.")
                .toStdString()
          : QObject::tr("Turn on Write repro steps in Settings, Recording, then record the problem again.").toStdString();
-  bool openSettings = false;
   if (askNoSteps) {
-    openSettings = askNoSteps(message, informative, !on);
-  } else {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Information);
-    box.setText(QString::fromStdString(message));
-    box.setInformativeText(QString::fromStdString(informative));
-    box.addButton(QObject::tr("OK"), QMessageBox::AcceptRole);
-    QPushButton* settings = on ? nullptr : box.addButton(QObject::tr("Open Settings"), QMessageBox::ActionRole);
-    box.raise();
-    box.activateWindow();
-    box.exec();
-    openSettings = settings != nullptr && box.clickedButton() == settings;
+    if (askNoSteps(message, informative, !on)) service_.showRecordingSettings();
+    return;
   }
-  if (openSettings) service_.showRecordingSettings();
+  auto* box = new QMessageBox;
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setIcon(QMessageBox::Information);
+  box->setText(QString::fromStdString(message));
+  box->setInformativeText(QString::fromStdString(informative));
+  box->addButton(QObject::tr("OK"), QMessageBox::AcceptRole);
+  QPushButton* settings = on ? nullptr : box->addButton(QObject::tr("Open Settings"), QMessageBox::ActionRole);
+  // Answered in a slot; the box goes with this controller.
+  connect(this, &QObject::destroyed, box, &QObject::deleteLater);
+  connect(box, &QMessageBox::finished, this, [this, box, settings](int) {
+    if (settings != nullptr && box->clickedButton() == settings) service_.showRecordingSettings();
+  });
+  box->open();
+  box->raise();
+  box->activateWindow();
 }
 
 }  // namespace pictrove

@@ -4,10 +4,11 @@
 #include <set>
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QPointer>
 
 #include "App/Repro/ReproController.h"
+#include "App/Settings/FileQuestion.h"
+#include "App/Settings/FolderQuestion.h"
 #include "Core/Base/PrivateDirectory.h"
 #include "Core/Base/SmallFile.h"
 #include "App/Recording/RecordingService.h"
@@ -168,16 +169,15 @@ void ReproSession::copy() {
   setStatus(tr("Copied.").toStdString());
 }
 
-std::optional<std::filesystem::path> ReproSession::pickFolder(const QString& message) {
+void ReproSession::pickFolder(const QString& message, std::function<void(const std::filesystem::path&)> chosen) {
   std::filesystem::path startIn = recording_.parent_path();
-  if (chooseFolder) return chooseFolder(message, startIn);
-  QFileDialog panel(nullptr, message);
-  panel.setFileMode(QFileDialog::Directory);
-  panel.setOption(QFileDialog::ShowDirsOnly);
-  panel.setLabelText(QFileDialog::Accept, tr("Choose"));
-  panel.setDirectory(QString::fromStdString(startIn.string()));
-  if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
-  return std::filesystem::path(panel.selectedFiles().front().toStdString());
+  if (chooseFolder) {
+    if (std::optional<std::filesystem::path> folder = chooseFolder(message, startIn)) chosen(*folder);
+    return;
+  }
+  // The window owns this session: an answer after it closed goes nowhere.
+  if (window != nullptr)
+    askForFolder(service_.desktop().folders, *window, {message, tr("Choose"), startIn}, std::move(chosen));
 }
 
 void ReproSession::showFile(const std::filesystem::path& file) {
@@ -210,8 +210,11 @@ void ReproSession::writeKeyFrames(const std::filesystem::path& folder, Names nam
 }
 
 void ReproSession::saveReport() {
-  std::optional<std::filesystem::path> parent = pickFolder(tr("Choose where the bug report folder goes."));
-  if (!parent) return;
+  pickFolder(tr("Choose where the bug report folder goes."),
+             [this](const std::filesystem::path& parent) { saveReportIn(parent); });
+}
+
+void ReproSession::saveReportIn(const std::filesystem::path& parent) {
   setSaving(true);
   std::string base = heading();
   std::replace(base.begin(), base.end(), '/', '-');
@@ -221,7 +224,7 @@ void ReproSession::saveReport() {
   std::filesystem::path folder;
   std::error_code error;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    folder = OutputNaming::uniqueURL(*parent, base, "", taken);
+    folder = OutputNaming::uniqueURL(parent, base, "", taken);
     if ((error = PrivateDirectory::makeNew(folder)) != std::errc::file_exists) break;
   }
   if (error) {
@@ -229,7 +232,7 @@ void ReproSession::saveReport() {
     setSaving(false);
     return;
   }
-  std::filesystem::path chosen = *parent;
+  std::filesystem::path chosen = parent;
   writeKeyFrames(folder, [](std::size_t i) { return "Step " + std::to_string(i + 1) + ".png"; },
                  [this, folder, chosen](std::vector<std::string> names) {
                    std::string report = ReproReport::markdown(document(std::move(names)));
@@ -249,11 +252,13 @@ void ReproSession::saveReport() {
 }
 
 void ReproSession::saveTicket() {
-  std::optional<std::filesystem::path> column =
-      pickFolder(tr("Choose the column folder for the ticket, for example todos/pictrove/backlog."));
-  if (!column) return;
-  std::optional<std::string> project = ReproTicket::project(column->string());
-  std::filesystem::path readme = (project ? column->parent_path() : *column) / "README.md";
+  pickFolder(tr("Choose the column folder for the ticket, for example todos/pictrove/backlog."),
+             [this](const std::filesystem::path& column) { saveTicketIn(column); });
+}
+
+void ReproSession::saveTicketIn(const std::filesystem::path& column) {
+  std::optional<std::string> project = ReproTicket::project(column.string());
+  std::filesystem::path readme = (project ? column.parent_path() : column) / "README.md";
   std::optional<std::string> id = ReproTicket::normalizedID(ticketID_);
   bool fromReadme = false;
   if (!id) {
@@ -266,7 +271,7 @@ void ReproSession::saveTicket() {
     fromReadme = true;
   }
   std::string folderName = ReproTicket::folderName(*id, heading());
-  std::filesystem::path folder = *column / folderName;
+  std::filesystem::path folder = column / folderName;
   if (taken(folder)) {
     setStatus(tr("%1 is already there. Pick another ticket id.").arg(QString::fromStdString(folderName)).toStdString());
     return;
@@ -302,19 +307,20 @@ void ReproSession::saveTicket() {
 
 void ReproSession::savePlaywright() {
   std::string proposed = ReproPlaywright::fileName(document({}));
-  std::optional<std::filesystem::path> file;
   if (chooseFile) {
-    file = chooseFile(proposed);
-  } else {
-    // The panel may not replace a file: the write below refuses anyway.
-    QString picked = QFileDialog::getSaveFileName(
-        nullptr, tr("Save"), QString::fromStdString((recording_.parent_path() / proposed).string()),
-        tr("TypeScript (*.ts)"), nullptr, QFileDialog::DontConfirmOverwrite);
-    if (!picked.isEmpty()) file = std::filesystem::path(picked.toStdString());
+    if (std::optional<std::filesystem::path> file = chooseFile(proposed)) savePlaywrightAs(*file);
+    return;
   }
-  if (!file) return;
-  QString name = QString::fromStdString(file->filename().string());
-  if (ImageExporter::writeNew(QByteArray::fromStdString(text()), *file))
+  if (window == nullptr) return;
+  // The write below refuses to replace a file.
+  askForFile(*window, *this,
+             {FileQuestion::Kind::save, tr("Save"), recording_.parent_path() / proposed, tr("TypeScript (*.ts)")},
+             [this](const std::filesystem::path& file) { savePlaywrightAs(file); });
+}
+
+void ReproSession::savePlaywrightAs(const std::filesystem::path& file) {
+  QString name = QString::fromStdString(file.filename().string());
+  if (ImageExporter::writeNew(QByteArray::fromStdString(text()), file))
     setStatus(tr("%1 already exists or can't be written. Pick another name.").arg(name).toStdString());
   else
     setStatus(tr("Saved %1.").arg(name).toStdString());

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include "Core/Repro/ReproDocument.h"
 #include "Core/Repro/ReproLog.h"
 #include "Core/Repro/ReproSteps.h"
@@ -72,6 +74,8 @@ class ReproSession final : public QObject {
       chooseFolder;
   std::function<std::optional<std::filesystem::path>(const std::string& proposedName)> chooseFile;
   std::function<void(const std::filesystem::path&)> reveal;
+  // The window the panels open over; none are asked for without it.
+  QWidget* window = nullptr;
 
  Q_SIGNALS:
   void changed();
@@ -82,7 +86,12 @@ class ReproSession final : public QObject {
   // on a worker; `done` gets the names written, on the GUI thread.
   void writeKeyFrames(const std::filesystem::path& folder, Names name,
                       std::function<void(std::vector<std::string>)> done);
-  std::optional<std::filesystem::path> pickFolder(const QString& message);
+  // `chosen` runs once a folder is picked, in a turn of its own unless a
+  // test answers.
+  void pickFolder(const QString& message, std::function<void(const std::filesystem::path&)> chosen);
+  void saveReportIn(const std::filesystem::path& parent);
+  void saveTicketIn(const std::filesystem::path& column);
+  void savePlaywrightAs(const std::filesystem::path& file);
   void showFile(const std::filesystem::path& file);
   void setStatus(std::string value);
   void setSaving(bool value);

@@ -36,6 +36,7 @@ QString colored(const AdaptiveColor& color) {
 
 ReproWindow::ReproWindow(std::unique_ptr<ReproSession> session) : session_(std::move(session)) {
   ReproSession& s = *session_;
+  s.window = this;
   std::string name = s.recording().filename().string();
   setWindowTitle(tr("Repro Steps: %1").arg(QString::fromStdString(FilePath::stem(name))));
   CloseKeys::install(*this);

@@ -340,7 +340,8 @@ void AppModel::makeRecording() {
   handoff.showRecordingSettings = [&requests = requests_] { requests.showSettings(SettingsTab::recording); };
   RecordingService::Desktop uses{desktop.screen(), services_.surfaces, desktop.clipboard(),   desktop.opener(),
                                  hotkeys_,         *elementReader_,    *accessibilitySwitch_, desktop.accessibility(),
-                                 shown.toast(),    shellWindows_,      desktop.session()};
+                                 shown.toast(),    shellWindows_,      desktop.session(),
+                                 desktop.folderChooser()};
   recording_ = std::make_unique<RecordingService>(state_, services_.paths, services_.alerts, *historyService_, uses,
                                                   services_.now, services_.timeZone, std::move(handoff),
                                                   std::move(made));

@@ -159,7 +159,8 @@ class AgentFixture : public CaptureServiceFixture {
       handoff.showRecordingSettings = [this] { settingsShown.push_back(SettingsTab::recording); };
       RecordingService::Desktop desktop{fakes.screen, fakes.surfaces,  fakes.clipboard, fakes.opener,
                                         *hotkeys_,    elementReader(), *switch_,        fakes.accessibility,
-                                        toast,        windows,         fakes.desktopServices().session()};
+                                        toast,        windows,         fakes.desktopServices().session(),
+                                        fakes.folderChooser};
       recording_ = std::make_unique<RecordingService>(state(), fakes.paths, fakes.alerts, historyService(), desktop,
                                                       [this] { return fakes.now; }, [] { return TimeZone(); },
                                                       std::move(handoff), std::move(made));

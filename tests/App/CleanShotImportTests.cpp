@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
 
@@ -67,6 +68,25 @@ class CleanShotImportTest : public ::testing::Test {
   ModelFixture f;
   std::unique_ptr<GeneralSettingsView> view_;
 };
+
+// With no preferences brought along, the file is asked for in a panel over
+// the settings that answers after the click returns.
+TEST_F(CleanShotImportTest, WithoutPreferencesFoundAPanelAsksForTheFileAndItsAnswerOpensTheReview) {
+  fs::path file = binaryPlist(f.folder.path() / "chosen", "prefs.plist", preferencesXml);
+  section().start();
+  auto* panel = view_->window()->findChild<QFileDialog*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->windowTitle(), QStringLiteral("Choose CleanShot X's Preferences"));
+  EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(section().window(), nullptr);
+  Q_EMIT panel->fileSelected(QString::fromStdString(file.string()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return section().window() != nullptr || !f.alerts.shown.empty(); }, 10000));
+  ASSERT_NE(section().window(), nullptr);
+  EXPECT_EQ(section().window()->selected(), (std::set<std::string>{"imageFormat", "playSound"}));
+  section().window()->close();
+  panel->close();
+}
 
 TEST_F(CleanShotImportTest, OnlyTheTickedChangesOfABinaryFileAreApplied) {
   fs::path file = binaryPlist(f.folder.path() / "chosen", "prefs.plist", preferencesXml);

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -359,6 +361,47 @@ TEST(OwnWindows, AnExposedWindowDrawsAnewWhereTheDesktopWaitsForItsFrame) {
     QCoreApplication::sendEvent(window.windowHandle(), &expose);
     QTest::qWait(50);
     EXPECT_EQ(window.paints > 0, redraws);
+  }
+}
+
+// The question about Accessibility is answered in a turn of its own: asking
+// returns with the box up, and the button clicked comes back once.
+TEST(OwnWindows, TheAccessibilityQuestionIsAnsweredAfterAskingReturns) {
+  struct Case {
+    bool canOpenSettings;
+    const char* click;
+    bool opensSettings;
+  };
+  for (const Case& c : {Case{true, "Open Accessibility Settings\u2026", true},
+                        Case{true, "Pick a Window This Time", false},
+                        Case{false, "Pick a Window This Time", false}}) {
+    SCOPED_TRACE(c.click);
+    Surfaces s;
+    int answers = 0;
+    bool opensSettings = !c.opensSettings;
+    s.surfaces.askForElementAccessibility(c.canOpenSettings, [&](bool open) {
+      ++answers;
+      opensSettings = open;
+    });
+    EXPECT_EQ(answers, 0);
+    QPointer<QMessageBox> box;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Capture Element works best with Accessibility"));
+    QPushButton* chosen = nullptr;
+    int buttons = 0;
+    for (QAbstractButton* button : box->buttons()) {
+      ++buttons;
+      if (button->text() == QString::fromUtf8(c.click)) chosen = qobject_cast<QPushButton*>(button);
+    }
+    EXPECT_EQ(buttons, c.canOpenSettings ? 2 : 1);
+    ASSERT_NE(chosen, nullptr);
+    chosen->click();
+    for (int i = 0; i < 50 && box; ++i) QTest::qWait(10);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(opensSettings, c.opensSettings);
+    EXPECT_EQ(box, nullptr);
   }
 }
 

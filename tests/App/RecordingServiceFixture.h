@@ -138,7 +138,7 @@ class RecordingServiceFixture {
     };
     RecordingService::Desktop desktop{fakes.screen, fakes.surfaces, fakes.clipboard,     fakes.opener, *hotkeys_,
                                       *reader_,     *switch_,       fakes.accessibility, toast,        windows,
-                                      fakes.desktopServices().session()};
+                                      fakes.desktopServices().session(), fakes.folderChooser};
     recording_ = std::make_unique<RecordingService>(*state_, fakes.paths, fakes.alerts, *history_, desktop,
                                                     [this] { return fakes.now; },
                                                     [this] {

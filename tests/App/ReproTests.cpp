@@ -30,6 +30,7 @@
 #include "tests/Support/FakeReproInput.h"
 #include "tests/Support/ProgramRun.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -518,6 +519,51 @@ TEST(ReproWindow, TicketsTakeTheReadmesNextIdOnceAndAStrangeReadmeGivesTheHint) 
   session.saveTicket();
   EXPECT_EQ(session.status(), made[0].filename().string() + " is already there. Pick another ticket id.");
   EXPECT_EQ(ModelFixture::files(column).size(), 1u);
+}
+
+// Without a test's answer the folder comes from the desktop's question and
+// the route's name from a panel, each answered after the save returns; an
+// answer once the window went writes nothing.
+TEST(ReproWindow, TheFolderAndFileAreAskedForWithoutWaitingForTheAnswer) {
+  ReproFixture f;
+  fs::path movie = recordingWithSteps(f);
+  ReproSession session(movie, *ReproLog::decode(readReproFile(ReproLog::sidecarURL(movie))), f.recording());
+  session.reveal = [](const fs::path&) {};
+  fs::path parent = f.fakes.folder.path() / "reports";
+  fs::create_directories(parent);
+  FakeFolderChooser& chooser = f.fakes.folderChooser;
+  {
+    auto window = std::make_unique<QWidget>();
+    session.window = window.get();
+    session.saveReport();
+    ASSERT_EQ(chooser.pending.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].title, "Choose where the bug report folder goes.");
+    EXPECT_EQ(chooser.asked[0].start, movie.parent_path());
+    EXPECT_FALSE(session.isSaving());
+    window.reset();
+    chooser.pending[0]({FolderChooser::Outcome::chosen, parent});
+    EXPECT_FALSE(session.isSaving());
+    EXPECT_TRUE(ModelFixture::files(parent).empty());
+  }
+  QWidget window;
+  session.window = &window;
+  session.saveReport();
+  ASSERT_EQ(chooser.pending.size(), 2u);
+  chooser.pending[1]({FolderChooser::Outcome::chosen, parent});
+  QTRY_VERIFY_WITH_TIMEOUT(!session.isSaving(), 20000);
+  ASSERT_EQ(ModelFixture::files(parent).size(), 1u);
+  EXPECT_TRUE(fs::exists(ModelFixture::files(parent)[0] / "Bug report.md"));
+
+  session.setOutput(ReproOutput::playwright);
+  session.savePlaywright();
+  auto* panel = window.findChild<QFileDialog*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+  fs::path route = parent / "route.ts";
+  Q_EMIT panel->fileSelected(QString::fromStdString(route.string()));
+  EXPECT_EQ(readReproFile(route), session.text());
+  EXPECT_EQ(session.status(), "Saved route.ts.");
 }
 
 TEST(ReproWindow, TheRouteFileNeverReplacesOneAndCopyTakesTheShownText) {
